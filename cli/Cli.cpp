@@ -1,0 +1,256 @@
+#include "Cli.h"
+
+#include "Output.h"
+#include "route/BusGraph.h"
+#include "route/CityCatalogue.h"
+#include "route/RouteList.h"
+#include "route/StringOps.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kVersion = "nalvo-cli 1.0.0.1";
+
+constexpr const char* kUsage =
+    "Usage: nalvo-cli [--data DIR] [--city CITY]... COMMAND [ARGS]\n"
+    "\n"
+    "Answers questions about a city's bus routes from its route file.\n"
+    "\n"
+    "Options:\n"
+    "  --data DIR    folder of the city route files (default: Data beside the program)\n"
+    "  --city CITY   a route file, or a city of the data folder by file name (with or\n"
+    "                without .txt); repeat to load several files into one network.\n"
+    "                Without --city: the one city of the data folder.\n"
+    "  --help        show this help\n"
+    "  --version     show the version\n"
+    "\n"
+    "Commands:\n"
+    "  cities        the city files of the data folder\n"
+    "  stops         every stop: NUMBER<TAB>NAME, by stop number\n"
+    "  routes        one entry per route number: \"5: first stop-last stop\"\n"
+    "  route NUMBER  the stops of each line of a route\n"
+    "\n"
+    "Exit status: 0 answered, 1 empty answer, 2 bad request or unreadable city.\n";
+
+struct Options {
+    std::optional<std::string> dataFolder;
+    std::vector<std::string> cities;
+    std::vector<std::string> command; // the command and its arguments
+};
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "nalvo-cli: %s\n", message.c_str());
+}
+
+// A signed decimal integer in the int range, and nothing else.
+std::optional<int> ParseNumber(const std::string& s) {
+    int value = 0;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') {
+            return std::nullopt;
+        }
+    }
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || first == last) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+class Session {
+public:
+    Session(Options options, const std::string& programFolder)
+        : m_options(std::move(options)),
+          m_dataFolder(m_options.dataFolder ? *m_options.dataFolder : programFolder + "/Data") {}
+
+    int Dispatch() {
+        const std::vector<std::string>& cmd = m_options.command;
+        const std::string& name = cmd.front();
+        const std::size_t argCount = cmd.size() - 1;
+        if (name == "cities" && argCount == 0) {
+            return Cities();
+        }
+        if (name == "stops" && argCount == 0) {
+            return WithNetwork([&] { return Stops(); });
+        }
+        if (name == "routes" && argCount == 0) {
+            return WithNetwork([&] { return Routes(); });
+        }
+        if (name == "route" && argCount == 1) {
+            const std::optional<int> number = ParseNumber(cmd[1]);
+            if (!number) {
+                Fail("route number must be a decimal integer in the int range: '" + cmd[1] + "'");
+                return kBadRequest;
+            }
+            return WithNetwork([&] { return Route(*number); });
+        }
+        if (name == "cities" || name == "stops" || name == "routes" || name == "route") {
+            Fail("wrong number of arguments for '" + name + "' (see --help)");
+        } else {
+            Fail("unknown command '" + name + "' (see --help)");
+        }
+        return kBadRequest;
+    }
+
+private:
+    std::optional<std::vector<CString>> CityFiles() const {
+        return BUS::ListCityFiles(m_dataFolder);
+    }
+
+    int Cities() {
+        const auto files = CityFiles();
+        if (!files) {
+            Fail("cannot read the data folder '" + m_dataFolder + "'");
+            return kBadRequest;
+        }
+        for (const CString& file : *files) {
+            WriteLine(stdout, text::ToUtf8(file));
+        }
+        return kAnswered;
+    }
+
+    // The file that --city names: an existing file as given, else a city of the data folder.
+    std::string ResolveCity(const std::string& city) const {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(city, ec)) {
+            return city;
+        }
+        if (city.find('/') == std::string::npos) {
+            if (const auto files = CityFiles()) {
+                for (const CString& file : *files) {
+                    const std::string name = text::ToNativeBytes(file);
+                    if (name == city || name == city + ".txt") {
+                        return m_dataFolder + "/" + name;
+                    }
+                }
+            }
+        }
+        return city;
+    }
+
+    // Loads the cities named on the command line (or the data folder's only city), then runs
+    // `answer` over the network.
+    template <typename Answer>
+    int WithNetwork(Answer answer) {
+        std::vector<std::string> cities = m_options.cities;
+        std::vector<std::string> shown = cities;
+        if (cities.empty()) {
+            const auto files = CityFiles();
+            if (!files || files->empty()) {
+                Fail("no city in the data folder '" + m_dataFolder + "'; name one with --city");
+                return kBadRequest;
+            }
+            if (files->size() > 1) {
+                std::string list;
+                for (const CString& file : *files) {
+                    list += (list.empty() ? "" : ", ") + text::ToUtf8(file);
+                }
+                Fail("choose a city with --city: " + list);
+                return kBadRequest;
+            }
+            shown = {text::ToNativeBytes(files->front())};
+            cities = {m_dataFolder + "/" + shown.front()};
+        } else {
+            for (std::string& city : cities) {
+                city = ResolveCity(city);
+            }
+        }
+        std::vector<CString> paths;
+        for (const std::string& city : cities) {
+            paths.push_back(text::FromNativeBytes(city));
+        }
+        const BUS::LoadReport report = m_graph.LoadFiles(paths);
+        if (!report.unopened.empty()) {
+            Fail("cannot open city '" + shown[report.unopened.front()] + "'");
+            return kBadRequest;
+        }
+        return answer();
+    }
+
+    int Stops() {
+        std::string out;
+        for (std::size_t i = 0; i < m_graph.m_stopNames.size(); ++i) {
+            out += std::to_string(i + 1);
+            out += '\t';
+            out += text::ToUtf8(m_graph.m_stopNames[i]);
+            out += '\n';
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return kAnswered;
+    }
+
+    int Routes() {
+        for (const BUS::RouteEntry& entry : BUS::RouteListEntries(m_graph)) {
+            WriteAnswer(stdout, entry.text);
+        }
+        return kAnswered;
+    }
+
+    int Route(int number) {
+        for (const BUS::RouteEntry& entry : BUS::RouteListEntries(m_graph)) {
+            if (entry.number == number) {
+                WriteAnswer(stdout, BUS::RouteText(m_graph, entry.text));
+                return kAnswered;
+            }
+        }
+        Fail("no route " + std::to_string(number));
+        return kBadRequest;
+    }
+
+    Options m_options;
+    std::string m_dataFolder;
+    BUS::BusGraph m_graph;
+};
+
+} // namespace
+
+int Run(const std::vector<std::string>& args, const std::string& programFolder) {
+    Options options;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return kAnswered;
+        }
+        if (arg == "--version") {
+            std::puts(kVersion);
+            return kAnswered;
+        }
+        if (arg == "--data" || arg == "--city") {
+            if (i + 1 == args.size()) {
+                Fail("option '" + arg + "' needs a value (see --help)");
+                return kBadRequest;
+            }
+            if (arg == "--data") {
+                options.dataFolder = args[++i];
+            } else {
+                options.cities.push_back(args[++i]);
+            }
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            Fail("unknown option '" + arg + "' (see --help)");
+            return kBadRequest;
+        }
+        break;
+    }
+    if (i == args.size()) {
+        Fail("no command given (see --help)");
+        return kBadRequest;
+    }
+    options.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    Session session(std::move(options), programFolder);
+    return session.Dispatch();
+}
+
+} // namespace cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Exit statuses of nalvo-cli.
+enum Status : int {
+    kAnswered = 0,   // an answer was given
+    kNoAnswer = 1,   // the answer is empty, or the graph end cannot be reached
+    kBadRequest = 2, // usage error, unknown stop or route, a city that cannot be opened
+};
+
+// Runs nalvo-cli with its arguments (without the program name); `programFolder` is where the
+// program lives, whose "Data" folder is the default city folder.
+int Run(const std::vector<std::string>& args, const std::string& programFolder);
+
+} // namespace cli
