@@ -1,5 +1,11 @@
 #pragma once
 
+#include "route/CString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
 #include <vector>
 
 namespace Path {
@@ -13,9 +19,9 @@ public:
     CNode(const CNode&) = default;
     CNode& operator=(const CNode&) = default;
 
-    int route = -1;     // preferred route during a search; route of arrival in a path list
+    int route = -1; // preferred route during a search; route of arrival in a path list
     double weight = 1.0;
-    int number = 0;     // node number, equal to the stop number (1 to N)
+    int number = 0; // node number, equal to the stop number (1 to N)
 };
 
 // One directed edge between two consecutive stops of a route line.
@@ -23,7 +29,8 @@ class CEdge {
 public:
     virtual ~CEdge() = default;
     CEdge() = default;
-    CEdge(int fromNode, int toNode, int routeNumber) : route(routeNumber), to(toNode), from(fromNode) {}
+    CEdge(int fromNode, int toNode, int routeNumber)
+        : route(routeNumber), to(toNode), from(fromNode) {}
     CEdge(const CEdge&) = default;
     CEdge& operator=(const CEdge&) = default;
 
@@ -34,10 +41,18 @@ public:
     int from = 0;
 };
 
+// What the search says when the end cannot be reached (or the end is 0).
+inline constexpr char16_t kNoPathMessage[] = u"There is no path!";
+
 // The stop graph: node k at position k - 1, edges in the order they were added (never merged),
 // and the search tree of the last search.
+//
+// The tables are filled through AddNode/AddEdge and emptied by Clear. FindPath keeps one search
+// tree (dist, prev, lastStart) so that further requests from the same start only walk the tree.
 class CDijkstra {
 public:
+    using Notifier = std::function<void(const CString&)>;
+
     CDijkstra() = default;
     virtual ~CDijkstra() = default;
     CDijkstra(const CDijkstra&) = delete;
@@ -47,11 +62,74 @@ public:
     void AddEdge(int from, int to, int route);
     void Clear();
 
+    // Cheapest chain of stops from `start.number` to `end`: a hop on an edge of the route
+    // `start.route` costs the edge's weight, any other hop ten times as much. Fills `path` in
+    // travel order (a copy of `start` first, then one record per further stop carrying the route
+    // of the edge that reaches it) and returns the number of records in `path`. An unreachable
+    // end, or end 0, leaves the start record alone in `path` and sends kNoPathMessage to the
+    // notifier.
+    //
+    // A start outside 1..N or an end outside 0..N is refused: the result is 0, `path`, the
+    // tables and the kept tree stay as they were, and nothing is sent to the notifier.
+    int FindPath(const CNode& start, int end, std::list<CNode>& path);
+
+    // Where the messages of the search go (the application's message box, stderr of the
+    // command line, a test's list). Without one the messages are dropped.
+    void SetNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
+
+    // Whether some edge leads from node u to node v, and the cost of the hop from u to v as a
+    // search from u would count it (0.0 without such an edge). Nodes outside 1..N have no edges.
+    bool HasEdge(int u, int v) const;
+    double EdgeCost(int u, int v) const;
+
     std::vector<CNode> nodes;
     std::vector<CEdge> edges;
     std::vector<int> dist;
     std::vector<int> prev;
     int lastStart = -1;
+
+private:
+    // Pending nodes of a search: (distance, node number) packed so that the smallest key is the
+    // nearest node, and of equally near ones the smallest number. A node may stand in it more
+    // than once; only the entry with its current distance counts.
+    using Pending = std::vector<std::uint64_t>;
+
+    void ResetSearch();
+    void InitSearch(const CNode& start);
+    // Takes the nearest pending node out of `pending` and returns its number; 0 when no reached
+    // node is left pending.
+    int ExtractNearest(Pending& pending);
+    void Relax(int u, int v, double cost);
+    void BuildPath(const CNode& start, int end, std::list<CNode>& path);
+
+    // Cost of the hop from node u along edge `edgeIndex`.
+    double HopCost(int u, std::size_t edgeIndex) const;
+    // Position in the pair tables of the first edge from u to v, or -1.
+    std::ptrdiff_t FindPair(int u, int v) const;
+    // Rebuilds the index when edges or nodes were added since it was built.
+    void EnsureIndex() const;
+    bool HasValidTree(int start) const;
+
+    Notifier m_notifier;
+
+    // Index of the edges by their `from` node, built on the first query after the tables change.
+    // For node u, entries m_outBegin[u - 1] .. m_outBegin[u] - 1 of m_pairTo list the distinct
+    // nodes that u leads to, ascending; m_pairEdge holds the first edge (load order) of each such
+    // pair, which alone decides cost and route. All edges of pair j, in load order, are
+    // m_pairEdges[m_pairBegin[j]] .. m_pairEdges[m_pairBegin[j + 1] - 1]. Edges whose ends lie
+    // outside 1..N are left out.
+    mutable bool m_indexValid = false;
+    mutable std::size_t m_indexedNodes = 0;
+    mutable std::size_t m_indexedEdges = 0;
+    mutable std::vector<std::uint32_t> m_outBegin;
+    mutable std::vector<int> m_pairTo;
+    mutable std::vector<std::uint32_t> m_pairEdge;
+    mutable std::vector<std::uint32_t> m_pairBegin;
+    mutable std::vector<std::uint32_t> m_pairEdges;
+
+    // Working storage of a search, kept to spare allocations between searches.
+    Pending m_pending;
+    std::vector<unsigned char> m_settled;
 };
 
 } // namespace Path

@@ -156,7 +156,8 @@ std::string EncodeUtf16(CStringView s, OnLoneSurrogate onLone) {
         } else if (u < 0xD800 || u > 0xDFFF) {
             utf8::Encode(out, u);
         } else if (u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            utf8::Encode(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00));
+            utf8::Encode(out,
+                         0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00));
             ++i;
         } else {
             onLone(out, u);

@@ -23,7 +23,8 @@ int Replace(CString& s, CStringView from, CStringView to);
 int Find(const CString& s, const char16_t* sub, int start);
 int Find(const CString& s, CStringView sub, int start);
 
-// Substring of `count` units from `first`; negative values count as 0, the result is cut at the end.
+// Substring of `count` units from `first`; negative values count as 0, the result is cut at the
+// end.
 CString Mid(const CString& s, int first, int count);
 CString Mid(const CString& s, int first);
 

@@ -89,8 +89,8 @@ bool TextFile::Open(const CString& path) {
         Close();
         return false;
     }
-    if (got == 2 && ((m_buf[0] == 0xFF && m_buf[1] == 0xFE) ||
-                     (m_buf[0] == 0xFE && m_buf[1] == 0xFF))) {
+    if (got == 2 &&
+        ((m_buf[0] == 0xFF && m_buf[1] == 0xFE) || (m_buf[0] == 0xFE && m_buf[1] == 0xFF))) {
         m_bUnicode = 1;
         m_bigEndian = m_buf[0] == 0xFE;
         m_checkUtf8Mark = false;

@@ -30,8 +30,8 @@ private:
     bool ReadWide(CString& line);
     bool ReadSingleByte(CString& line);
 
-    int m_hFile = -1;     // file descriptor; -1 when closed
-    int m_bUnicode = 0;   // 1: 16-bit units after an order mark; 0: one byte per character
+    int m_hFile = -1;   // file descriptor; -1 when closed
+    int m_bUnicode = 0; // 1: 16-bit units after an order mark; 0: one byte per character
     bool m_bigEndian = false;
     bool m_atEnd = false; // no more bytes will come from the file
     bool m_checkUtf8Mark = false;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "route/CString.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    // Writes `bytes` to the file `name` in the folder and returns its full path.
+    std::string Write(const std::string& name, std::string_view bytes) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// UTF-8 text as a route file would store it: UTF-16LE after the order mark FF FE, every "\n"
+// written as CR LF.
+std::string Utf16RouteFile(std::string_view utf8Lines);
+// UTF-16LE bytes of the text, without order mark and without changing line ends.
+std::string Utf16LE(std::string_view utf8);
+
+CString U(std::string_view utf8);
+std::string Utf8(CStringView s);
+
+// Compares two texts; on a mismatch the failure shows a unified diff of their lines.
+::testing::AssertionResult SameText(std::string_view expected, std::string_view actual);
+
+// Folder of the real city networks (NALVO_SHARED_DATA overrides the built-in one), or empty
+// when it is absent.
+std::filesystem::path SharedDataDir();
+
+} // namespace testsupport
