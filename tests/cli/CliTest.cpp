@@ -1,0 +1,228 @@
+// nalvo-cli as a user runs it: command line in, stdout and exit status out.
+#include "TestSupport.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using testsupport::SameText;
+using testsupport::Utf16RouteFile;
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string Slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+    const std::string outFile = (scratch / "stdout").string();
+    const std::string errFile = (scratch / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> argv = {NALVO_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) {
+        cargv.push_back(a.data());
+    }
+    cargv.push_back(nullptr);
+    pid_t pid = 0;
+    Result result;
+    if (posix_spawn(&pid, NALVO_CLI, &actions, nullptr, cargv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << NALVO_CLI;
+        return result;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = Slurp(outFile);
+    result.err = Slurp(errFile);
+    return result;
+}
+
+// Folders of the acceptance table: "many" holds two cities and a folder named like one, "one"
+// a single city; "{many}", "{one}" and "{dir}" in a row's arguments stand for their paths.
+class CliFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new testsupport::TempDir();
+        const auto& root = s_dir->Path();
+        std::filesystem::create_directories(root / "many" / "Old.txt");
+        std::filesystem::create_directories(root / "one");
+        // P -5-> Q -5-> R;  K -12-> L -12-> M -12-> back;  -3: X -> Y
+        std::ofstream(root / "many" / "Alpha.txt", std::ios::binary)
+            << Utf16RouteFile("5\tP - Q - R\n12\tK - L - M\n12\tM - L - K\n-3\tX-Y\n");
+        std::ofstream(root / "many" / "Beta.txt", std::ios::binary)
+            << Utf16RouteFile("7\tChợ Lớn - Bến Thành\r\n7\tBến Thành - Chợ Lớn\n");
+        std::ofstream(root / "one" / "Solo.txt", std::ios::binary) << "1\tA-B\n";
+        std::ofstream(root / "empty.txt", std::ios::binary) << "";
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static testsupport::TempDir* s_dir;
+};
+
+testsupport::TempDir* CliFixture::s_dir = nullptr;
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* out;
+    int status;
+    const char* errHas; // part of the one-line message on stderr; "" when stderr stays empty
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliAcceptance : public CliFixture, public ::testing::WithParamInterface<CliCase> {};
+
+TEST_P(CliAcceptance, PrintsAndExits) {
+    const CliCase& c = GetParam();
+    std::vector<std::string> args;
+    for (std::string arg : c.args) {
+        for (const auto& [key, sub] :
+             {std::pair{"{many}", "many"}, {"{one}", "one"}, {"{dir}", ""}}) {
+            if (const auto at = arg.find(key); at != std::string::npos) {
+                arg.replace(at, std::string(key).size(), (s_dir->Path() / sub).string());
+            }
+        }
+        args.push_back(arg);
+    }
+    const Result r = RunCli(args, s_dir->Path());
+    EXPECT_TRUE(SameText(c.out, r.out));
+    EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
+    if (*c.errHas == '\0') {
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << "stderr: " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    }
+}
+
+const char* kAlphaStops = "1\tK\n2\tL\n3\tM\n4\tP\n5\tQ\n6\tR\n7\tX\n8\tY\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliAcceptance,
+    ::testing::Values(
+        CliCase{"CitiesSortedWithoutFolders",
+                {"--data", "{many}", "cities"},
+                "Alpha.txt\nBeta.txt\n",
+                0,
+                ""},
+        CliCase{"CitiesOfAMissingFolder", {"--data", "{dir}/nope", "cities"}, "", 2, "nope"},
+        CliCase{
+            "StopsByNumber", {"--data", "{many}", "--city", "Alpha", "stops"}, kAlphaStops, 0, ""},
+        CliCase{"CityByFileName",
+                {"--data", "{many}", "--city", "Alpha.txt", "stops"},
+                kAlphaStops,
+                0,
+                ""},
+        CliCase{"CityByPath", {"--city", "{many}/Alpha.txt", "stops"}, kAlphaStops, 0, ""},
+        CliCase{"RoutesInNumericOrder",
+                {"--data", "{many}", "--city", "Alpha", "routes"},
+                "-3: X-Y\n5: P-R\n12: K-M\n",
+                0,
+                ""},
+        CliCase{"RouteText",
+                {"--data", "{many}", "--city", "Alpha", "route", "12"},
+                "Tuyến12: K-M: \nChiều đi:\nK,L,M,\nChiều về:\nM,L,K,\n",
+                0,
+                ""},
+        CliCase{"NegativeRouteNumber",
+                {"--data", "{many}", "--city", "Alpha", "route", "-3"},
+                "Tuyến-3: X-Y: \nChiều đi:\nX,Y,\n",
+                0,
+                ""},
+        CliCase{
+            "UnknownRoute", {"--data", "{many}", "--city", "Alpha", "route", "99"}, "", 2, "99"},
+        CliCase{"RouteNumberNotANumber",
+                {"--data", "{many}", "--city", "Alpha", "route", "12A"},
+                "",
+                2,
+                "12A"},
+        CliCase{"RouteNumberBeyondInt",
+                {"--data", "{many}", "--city", "Alpha", "route", "2147483648"},
+                "",
+                2,
+                "2147483648"},
+        CliCase{"TwoCitiesInOrder",
+                {"--data", "{many}", "--city", "Beta", "--city", "Alpha", "routes"},
+                "-3: X-Y\n5: P-R\n7: Chợ Lớn-Bến Thành\n12: K-M\n",
+                0,
+                ""},
+        CliCase{"TheOnlyCityWithoutCity", {"--data", "{one}", "routes"}, "1: A-B\n", 0, ""},
+        CliCase{
+            "SeveralCitiesNeedCity", {"--data", "{many}", "stops"}, "", 2, "Alpha.txt, Beta.txt"},
+        CliCase{"MissingCity", {"--data", "{many}", "--city", "Gamma", "stops"}, "", 2, "Gamma"},
+        CliCase{"DirectoryAsCity",
+                {"--data", "{many}", "--city", "Old.txt", "stops"},
+                "",
+                2,
+                "Old.txt"},
+        CliCase{"OneOfTwoCitiesMissing",
+                {"--data", "{many}", "--city", "Alpha", "--city", "{dir}/x.txt", "routes"},
+                "",
+                2,
+                "x.txt"},
+        CliCase{"EmptyCityIsAnEmptyAnswer", {"--city", "{dir}/empty.txt", "stops"}, "", 0, ""},
+        CliCase{"UnknownCommand", {"--data", "{many}", "frobnicate"}, "", 2, "frobnicate"},
+        CliCase{"NoCommand", {"--data", "{many}"}, "", 2, "command"},
+        CliCase{"ExtraArgument", {"--data", "{many}", "stops", "x"}, "", 2, "stops"},
+        CliCase{"OptionWithoutValue", {"--city"}, "", 2, "--city"},
+        CliCase{"UnknownOption", {"--colour", "stops"}, "", 2, "--colour"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliFixture, HelpVersionAndTheSampleCities) {
+    const Result help = RunCli({"--help"}, s_dir->Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: nalvo-cli"), std::string::npos);
+    const Result version = RunCli({"--version"}, s_dir->Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "nalvo-cli 1.0.0.1\n");
+
+    // The default data folder is the one beside the program, with the sample cities.
+    const Result cities = RunCli({"cities"}, s_dir->Path());
+    EXPECT_EQ(cities.status, 0);
+    EXPECT_EQ(cities.out, "CanTho.txt\nHaNoi.txt\nHaiPhong.txt\n");
+    for (const char* city : {"CanTho", "HaNoi", "HaiPhong"}) {
+        const Result routes = RunCli({"--city", city, "routes"}, s_dir->Path());
+        EXPECT_EQ(routes.status, 0) << city;
+        EXPECT_GE(std::count(routes.out.begin(), routes.out.end(), '\n'), 15) << city;
+    }
+}
+
+TEST_F(CliFixture, UnpairedSurrogateIsWrittenAsReplacementCharacter) {
+    const std::string file = s_dir->Write("sur.txt", std::string("\xFF\xFE"
+                                                                 "1\0\t\0A\0\x00\xD8",
+                                                                 10));
+    const Result r = RunCli({"--city", file, "stops"}, s_dir->Path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1\tA\xEF\xBF\xBD\n");
+}
+
+} // namespace
