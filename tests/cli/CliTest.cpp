@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"ExtraArgument", {"--data", "{many}", "stops", "x"}, "", 2, "stops"},
         CliCase{"OptionWithoutValue", {"--city"}, "", 2, "--city"},
         CliCase{"UnknownOption", {"--colour", "stops"}, "", 2, "--colour"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST_F(CliFixture, HelpVersionAndTheSampleCities) {
     const Result help = RunCli({"--help"}, s_dir->Path());

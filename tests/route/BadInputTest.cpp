@@ -71,7 +71,7 @@ TEST_P(LoadBadFile, LoadsWhatTheRulesLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, LoadBadFile, ::testing::ValuesIn(kBadFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 TEST(BadInput, ContentOfOddFilesIsKeptExactly) {
     TempDir dir;

@@ -39,6 +39,6 @@ INSTANTIATE_TEST_SUITE_P(
     Route, RealNetwork,
     ::testing::Values(RealCity{"HoChiMinh", "real/HoChiMinh/HoChiMinh.txt", 193, 2592, 8407},
                       RealCity{"DaNang", "real/DaNang/DaNang.txt", 12, 363, 380}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 } // namespace

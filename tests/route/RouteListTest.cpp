@@ -86,6 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "7: A-B",
                       "Tuyến7: A-B: \nChiều đi:\nA,B,\nChiều về:\nB,A,\nChiều về:\nC,\n"},
         RouteListCase{"EmptyNetwork", "", {}, "1: A-B", "Tuyến1: A-B: \n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 } // namespace

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"LongerSeparator", u"a::b::", u"::", 3, {u"a", u"b", u""}},
                       SplitCase{"EmptyTextLeavesTheArray", u"", u"-", 0, {u"untouched"}},
                       SplitCase{"EmptySeparatorLeavesTheArray", u"A-B", u"", 0, {u"untouched"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 struct TrimCase {
     const char* name;
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"ZeroWidthSpaceIsNotWhiteSpace", u"\u200BA\uFEFF", u"\u200BA\uFEFF",
                                u"\u200BA\uFEFF"},
                       TrimCase{"Empty", u"", u"", u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(StringOps, ReplaceRemovesEveryFullStop) {
     CString s = u"Tp. H.C.M.";
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"FarBelow", u"-99999999999999999999999999", INT_MIN},
                       IntCase{"NonAsciiDigitsAreNotDigits", u"\u0663", 0},
                       IntCase{"FullwidthDigitsAreNotDigits", u"\uFF11\uFF12", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::CaseName());
 
 TEST(StringOps, Utf8ConversionsAndNativeNames) {
     using testsupport::U;

@@ -98,7 +98,7 @@ TEST_P(ReadLines, GivesTheLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TextFile, ReadLines, ::testing::ValuesIn(LinesCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::CaseName());
 
 // The line rules, one character at a time, as a reference for the block reader.
 std::vector<CString> ReferenceLines(const std::vector<char16_t>& chars) {
@@ -133,7 +133,7 @@ TEST(TextFile, BlockBoundariesKeepTheLineRules) {
         const std::size_t length = (std::size_t(1) << 17) + random() % (std::size_t(1) << 18);
         std::vector<char16_t> chars(length);
         for (char16_t& c : chars) {
-            const unsigned pick = random() % 100;
+            const auto pick = static_cast<unsigned>(random() % 100);
             c = pick < 80 ? u'a' : alphabet[pick % alphabet.size()];
         }
         const CString asText(chars.begin(), chars.end());

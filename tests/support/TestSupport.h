@@ -37,6 +37,14 @@ std::string Utf8(CStringView s);
 // Compares two texts; on a mismatch the failure shows a unified diff of their lines.
 ::testing::AssertionResult SameText(std::string_view expected, std::string_view actual);
 
+// Names the rows of a parameterised test after their `name` member.
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& row) const {
+        return std::string(row.param.name);
+    }
+};
+
 // Folder of the real city networks (NALVO_SHARED_DATA overrides the built-in one), or empty
 // when it is absent.
 std::filesystem::path SharedDataDir();
