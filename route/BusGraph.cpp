@@ -5,7 +5,6 @@
 #include "TextFile.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace BUS {
 
@@ -62,23 +61,19 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
             Split(fields[1], path.m_stops, u"-");
             for (CString& stop : path.m_stops) {
                 NormaliseStopName(stop);
-                lineStops.push_back(names.Intern(stop));
             }
+            names.InternAll(path.m_stops, lineStops);
         }
         file.Close();
     }
 
     // Stop table: the distinct names in ordinal order; stopNumber[id] is the name's stop number.
-    std::vector<CString>& gathered = names.Names();
-    std::vector<std::uint32_t> order(gathered.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return gathered[a] < gathered[b]; });
-    std::vector<int> stopNumber(gathered.size());
-    m_stopNames.resize(gathered.size());
-    m_dijkstra.nodes.reserve(gathered.size());
+    const std::vector<std::uint32_t> order = names.SortedIds();
+    std::vector<int> stopNumber(order.size());
+    m_stopNames.reserve(order.size());
+    m_dijkstra.nodes.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-        m_stopNames[i] = std::move(gathered[order[i]]);
+        m_stopNames.emplace_back(names.Name(order[i]));
         stopNumber[order[i]] = static_cast<int>(i + 1);
         m_dijkstra.AddNode(static_cast<int>(i + 1));
     }

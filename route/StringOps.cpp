@@ -217,12 +217,14 @@ int Split(const CString& text, std::vector<CString>& out, CStringView separator)
         return 0;
     }
     out.clear();
+    // The separators of route files are one unit long; searching for a unit is the fast path.
+    auto next = [&](std::size_t from) {
+        return separator.size() == 1 ? text.find(separator[0], from) : text.find(separator, from);
+    };
     std::size_t start = 0;
-    std::size_t at = text.find(separator);
-    while (at != CString::npos) {
+    for (std::size_t at = next(0); at != CString::npos; at = next(start)) {
         out.emplace_back(text, start, at - start);
         start = at + separator.size();
-        at = text.find(separator, start);
     }
     out.emplace_back(text, start, CString::npos);
     return static_cast<int>(out.size());

@@ -1,0 +1,192 @@
+// Trip searches on generated networks: the search tree of a new start on a city and on a large
+// network, further requests that walk the kept tree, and the two-route search between busy stops.
+#include "NetworkGenerator.h"
+#include "route/BusGraph.h"
+#include "route/StringOps.h"
+#include "trip/TripSearch.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Loads a generated network once; the route file only lives for the load.
+std::unique_ptr<BUS::BusGraph> LoadGenerated(const char* name, const netgen::Options& options) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("nalvo-bench-" + std::to_string(::getpid()) + "-" + name);
+    if (!netgen::WriteRouteFile(path.string(), options)) {
+        std::abort();
+    }
+    auto graph = std::make_unique<BUS::BusGraph>();
+    graph->Load(text::FromNativeBytes(path.string()));
+    std::filesystem::remove(path);
+    return graph;
+}
+
+BUS::BusGraph& City() {
+    static const std::unique_ptr<BUS::BusGraph> graph = LoadGenerated("city.txt", netgen::City());
+    return *graph;
+}
+
+BUS::BusGraph& Large() {
+    static const std::unique_ptr<BUS::BusGraph> graph = LoadGenerated("large.txt", netgen::Large());
+    return *graph;
+}
+
+// A city whose busiest stops are served by about thirty routes: the same lines over fewer stops.
+BUS::BusGraph& BusyCity() {
+    netgen::Options options = netgen::City();
+    options.stops = 600;
+    static const std::unique_ptr<BUS::BusGraph> graph = LoadGenerated("busy.txt", options);
+    return *graph;
+}
+
+void Counters(benchmark::State& state, const BUS::BusGraph& graph) {
+    state.counters["stops"] = static_cast<double>(graph.m_stopNames.size());
+    state.counters["edges"] = static_cast<double>(graph.m_dijkstra.edges.size());
+}
+
+// Every iteration starts from another stop, so every iteration computes a whole tree. The starts
+// are spread evenly over the stop table.
+void NewStart(benchmark::State& state, BUS::BusGraph& graph) {
+    Path::CDijkstra& search = graph.m_dijkstra;
+    const int n = static_cast<int>(search.nodes.size());
+    constexpr int kStarts = 64;
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % kStarts;
+        Path::CNode record(1 + static_cast<int>(static_cast<long long>(i) * n / kStarts));
+        record.route = 2;
+        std::list<Path::CNode> path;
+        benchmark::DoNotOptimize(search.FindPath(record, n, path));
+    }
+    Counters(state, graph);
+}
+
+// The same start each time, to the stops in turn: only the path is built from the kept tree.
+void KeptTree(benchmark::State& state, BUS::BusGraph& graph) {
+    Path::CDijkstra& search = graph.m_dijkstra;
+    const int n = static_cast<int>(search.nodes.size());
+    Path::CNode record(1);
+    record.route = 2;
+    std::list<Path::CNode> warm;
+    search.FindPath(record, 1, warm);
+    int end = 0;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        end = end % n + 1;
+        std::list<Path::CNode> path;
+        records += static_cast<std::size_t>(search.FindPath(record, end, path));
+    }
+    Counters(state, graph);
+    state.counters["records"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kAvgIterations);
+}
+
+void BM_NewStartCity(benchmark::State& state) {
+    NewStart(state, City());
+}
+BENCHMARK(BM_NewStartCity)->Unit(benchmark::kMicrosecond);
+
+void BM_NewStartLarge(benchmark::State& state) {
+    NewStart(state, Large());
+}
+BENCHMARK(BM_NewStartLarge)->Unit(benchmark::kMillisecond);
+
+// The first search after a load also builds the index of the edges.
+void BM_FirstSearchAfterLoadLarge(benchmark::State& state) {
+    BUS::BusGraph& graph = Large();
+    Path::CDijkstra& search = graph.m_dijkstra;
+    const int n = static_cast<int>(search.nodes.size());
+    int start = 1;
+    for (auto _ : state) {
+        // Adding an edge (taken away at once) drops the index, as a load does.
+        search.AddEdge(1, 1, 0);
+        search.edges.pop_back();
+        start = start % n + 1;
+        Path::CNode record(start);
+        record.route = 2;
+        std::list<Path::CNode> path;
+        benchmark::DoNotOptimize(search.FindPath(record, n, path));
+    }
+    Counters(state, graph);
+}
+BENCHMARK(BM_FirstSearchAfterLoadLarge)->Unit(benchmark::kMillisecond);
+
+void BM_KeptTreeCity(benchmark::State& state) {
+    KeptTree(state, City());
+}
+BENCHMARK(BM_KeptTreeCity)->Unit(benchmark::kMicrosecond);
+
+void BM_KeptTreeLarge(benchmark::State& state) {
+    KeptTree(state, Large());
+}
+BENCHMARK(BM_KeptTreeLarge)->Unit(benchmark::kMicrosecond);
+
+// Stops ranked by the number of routes that serve them, busiest first.
+std::vector<std::pair<CString, CString>> BusiestStops(const BUS::BusGraph& graph,
+                                                      std::size_t count) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranked; // (routes, stop position)
+    for (std::size_t i = 0; i < graph.m_stopNames.size(); ++i) {
+        const CString routes = ListStopRoutes(graph, graph.m_stopNames[i]);
+        const auto n = routes.empty() ? 0 : std::count(routes.begin(), routes.end(), u',') + 1;
+        ranked.emplace_back(static_cast<std::size_t>(n), i);
+    }
+    std::sort(ranked.begin(), ranked.end(), std::greater<>());
+    std::vector<std::pair<CString, CString>> stops;
+    for (std::size_t i = 0; i < count && i < ranked.size(); ++i) {
+        const CString& name = graph.m_stopNames[ranked[i].second];
+        stops.emplace_back(name, ListStopRoutes(graph, name));
+    }
+    return stops;
+}
+
+// One query between the i-th and the j-th busiest stops, route texts as the dialog holds them.
+void TwoRoutes(benchmark::State& state, const BUS::BusGraph& graph) {
+    const auto stops = BusiestStops(graph, 8);
+    const auto& from = stops[static_cast<std::size_t>(state.range(0))];
+    const auto& to = stops[static_cast<std::size_t>(state.range(1))];
+    std::size_t length = 0;
+    for (auto _ : state) {
+        const CString answer =
+            FindTwoRouteTrip(graph, from.second, to.second, from.first, to.first);
+        length = answer.size();
+        benchmark::DoNotOptimize(answer.data());
+    }
+    state.counters["routesFrom"] =
+        static_cast<double>(std::count(from.second.begin(), from.second.end(), u',') + 1);
+    state.counters["routesTo"] =
+        static_cast<double>(std::count(to.second.begin(), to.second.end(), u',') + 1);
+    state.counters["answerUnits"] = static_cast<double>(length);
+}
+
+void BM_TwoRouteTripCity(benchmark::State& state) {
+    TwoRoutes(state, City());
+}
+BENCHMARK(BM_TwoRouteTripCity)
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({2, 5})
+    ->Args({6, 7})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_TwoRouteTripBusyCity(benchmark::State& state) {
+    TwoRoutes(state, BusyCity());
+}
+BENCHMARK(BM_TwoRouteTripBusyCity)
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({2, 5})
+    ->Args({6, 7})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
