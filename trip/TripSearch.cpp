@@ -1,0 +1,235 @@
+#include "TripSearch.h"
+
+#include "route/StringOps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using BUS::BusGraph;
+using BUS::BusPath;
+
+// Route numbers read back from a route text: "5,12" gives 5 and 12; the empty text none.
+std::vector<int> ParseRouteText(const CString& routes) {
+    std::vector<CString> pieces;
+    Split(routes, pieces, u",");
+    std::vector<int> numbers;
+    numbers.reserve(pieces.size());
+    for (const CString& piece : pieces) {
+        numbers.push_back(text::ParseInt(piece));
+    }
+    return numbers;
+}
+
+// Appends stops[first..last] joined by ",".
+void AppendStops(CString& out, const std::vector<CString>& stops, int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        if (i > first) {
+            out += u',';
+        }
+        out += stops[static_cast<std::size_t>(i)];
+    }
+}
+
+// The direct trip on route `number`: the first line of that number on which the start comes
+// before the end, printed from the line's first stop through the end. Empty when no line does.
+CString DirectTrip(const BusGraph& network, int number, const CString& startName,
+                   const CString& endName) {
+    for (const auto& line : network.m_paths) {
+        if (line->m_nNumber != number || line->m_stops.empty()) {
+            continue;
+        }
+        int s = -1;
+        int e = -1;
+        const auto& stops = line->m_stops;
+        for (std::size_t i = 0; i < stops.size() && (s < 0 || e < 0); ++i) {
+            if (s < 0 && stops[i] == startName) {
+                s = static_cast<int>(i);
+            }
+            if (e < 0 && stops[i] == endName) {
+                e = static_cast<int>(i);
+            }
+        }
+        if (s != -1 && s < e) {
+            CString answer = u"Tuyến: " + text::FormatInt(number) + u"\r\n";
+            AppendStops(answer, stops, 0, e);
+            return answer;
+        }
+    }
+    return {};
+}
+
+// Stop names of the lines of one query as small numbers, so that finding a change stop compares
+// numbers instead of names.
+class NameIds {
+public:
+    const std::vector<int>& Of(const BusPath* line) {
+        auto [it, added] = m_lines.try_emplace(line);
+        if (added) {
+            it->second.reserve(line->m_stops.size());
+            for (const CString& name : line->m_stops) {
+                const auto [id, fresh] = m_ids.try_emplace(CStringView(name), Count());
+                it->second.push_back(id->second);
+            }
+        }
+        return it->second;
+    }
+    int Count() const { return static_cast<int>(m_ids.size()); }
+
+private:
+    std::unordered_map<CStringView, int> m_ids;
+    std::unordered_map<const BusPath*, std::vector<int>> m_lines;
+};
+
+// A route line with the position of the stop that matters on it (the start for a boarding line,
+// the end for an alighting one); -1 when the line is missing or does not serve that stop.
+struct Leg {
+    const BusPath* line = nullptr;
+    int at = -1;
+};
+
+struct RouteLegs {
+    int number = 0;
+    Leg legs[2];
+};
+
+RouteLegs LegsOf(const BusGraph& network, int number, const CString& name) {
+    RouteLegs r;
+    r.number = number;
+    const BusPath* first = nullptr;
+    const BusPath* second = nullptr;
+    network.GetDirections(number, first, second);
+    r.legs[0] = {first, network.FindStop(first, name)};
+    r.legs[1] = {second, network.FindStop(second, name)};
+    return r;
+}
+
+} // namespace
+
+CString ListStopRoutes(const BusGraph& network, const CString& stopName) {
+    std::vector<int> listed;
+    CString out;
+    for (const auto& line : network.m_paths) {
+        const auto& stops = line->m_stops;
+        if (std::find(stops.begin(), stops.end(), stopName) == stops.end()) {
+            continue;
+        }
+        if (std::find(listed.begin(), listed.end(), line->m_nNumber) != listed.end()) {
+            continue;
+        }
+        if (!listed.empty()) {
+            out += u',';
+        }
+        listed.push_back(line->m_nNumber);
+        out += text::FormatInt(line->m_nNumber);
+    }
+    return out;
+}
+
+CString FindTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
+                         const CString& endRoutes, const CString& startName,
+                         const CString& endName) {
+    const std::vector<int> a = ParseRouteText(startRoutes);
+    const std::vector<int> b = ParseRouteText(endRoutes);
+
+    // A direct trip on any route common to both stops wins, tried in the start stop's order.
+    for (const int number : a) {
+        if (number == -1 || std::find(b.begin(), b.end(), number) == b.end()) {
+            continue;
+        }
+        CString direct = DirectTrip(network, number, startName, endName);
+        if (!direct.empty()) {
+            return direct;
+        }
+    }
+
+    // Otherwise every pair of a line boarded at the start and a line left at the end that meet
+    // at a change stop gives one trip.
+    std::vector<RouteLegs> alighting;
+    alighting.reserve(b.size());
+    for (const int number : b) {
+        alighting.push_back(LegsOf(network, number, endName));
+    }
+
+    NameIds ids;
+    std::vector<std::uint32_t> seenIn; // stamp of the alighting leg whose prefix holds the name
+    std::vector<int> firstAt;          // first position of the name on that leg
+    std::uint32_t stamp = 0;
+
+    CString answer;
+    for (const int number : a) {
+        const RouteLegs boarding = LegsOf(network, number, startName);
+        if (boarding.legs[0].at == -1 && boarding.legs[1].at == -1) {
+            continue;
+        }
+        for (const RouteLegs& to : alighting) {
+            for (const Leg& p : boarding.legs) {
+                for (const Leg& q : to.legs) {
+                    if (p.at == -1 || q.at == -1) {
+                        continue;
+                    }
+                    const std::vector<int>& pIds = ids.Of(p.line);
+                    const std::vector<int>& qIds = ids.Of(q.line);
+                    const auto known = static_cast<std::size_t>(ids.Count());
+                    if (seenIn.size() < known) {
+                        seenIn.resize(known, 0);
+                        firstAt.resize(known, 0);
+                    }
+                    ++stamp;
+                    for (int m = 0; m <= q.at; ++m) {
+                        const auto id = static_cast<std::size_t>(qIds[static_cast<std::size_t>(m)]);
+                        if (seenIn[id] != stamp) {
+                            seenIn[id] = stamp;
+                            firstAt[id] = m;
+                        }
+                    }
+                    // The earliest stop of P at or after the start that Q serves up to the end.
+                    for (std::size_t l = static_cast<std::size_t>(p.at); l < pIds.size(); ++l) {
+                        const auto id = static_cast<std::size_t>(pIds[l]);
+                        if (seenIn[id] != stamp) {
+                            continue;
+                        }
+                        answer +=
+                            u"Lộ trình:\r\nTuyến: " + text::FormatInt(p.line->m_nNumber) + u"\r\n";
+                        AppendStops(answer, p.line->m_stops, p.at, static_cast<int>(l));
+                        answer +=
+                            u"\r\nChuyển tuyến: " + text::FormatInt(q.line->m_nNumber) + u"\r\n";
+                        AppendStops(answer, q.line->m_stops, firstAt[id], q.at);
+                        answer += u"\r\n";
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return answer;
+}
+
+CString FindGraphTrip(BusGraph& network, int startPos, int endPos) {
+    Path::CNode start;
+    start.route = 2;
+    // Positions are turned into stop numbers without overflow; FindPath refuses what lies
+    // outside the graph.
+    const long long startNumber = static_cast<long long>(startPos) + 1;
+    const long long endNumber = static_cast<long long>(endPos) + 1;
+    const auto stops = static_cast<long long>(network.m_stopNames.size());
+    if (startNumber < 1 || startNumber > stops || endNumber < 0 || endNumber > stops) {
+        return {};
+    }
+    start.number = static_cast<int>(startNumber);
+    std::list<Path::CNode> path;
+    network.m_dijkstra.FindPath(start, static_cast<int>(endNumber), path);
+
+    CString answer;
+    for (const Path::CNode& record : path) {
+        if (record.number >= 1 && record.number <= stops) {
+            answer += network.m_stopNames[static_cast<std::size_t>(record.number - 1)];
+        }
+        answer += u'(' + text::FormatInt(record.route) + u"),";
+    }
+    return answer;
+}

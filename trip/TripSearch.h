@@ -1,0 +1,28 @@
+#pragma once
+
+#include "route/BusGraph.h"
+#include "route/CString.h"
+
+// The answers of the find-trip dialog, built from the network alone: the route numbers that
+// serve a stop, the trip over at most two route lines, and the cheapest chain of stops through
+// the stop graph. The dialog and nalvo-cli both show these texts as they are.
+
+// Route numbers of the lines that serve `stopName`, each once, in the order in which the route
+// list first meets them, joined by ",": "5,12". Empty when no line serves the stop.
+CString ListStopRoutes(const BUS::BusGraph& network, const CString& stopName);
+
+// A route line that runs from `startName` to `endName`, or else every trip with one change
+// between a route of `startRoutes` and a route of `endRoutes` (both route texts as
+// ListStopRoutes writes them). Empty when there is neither.
+CString FindTwoRouteTrip(const BUS::BusGraph& network, const CString& startRoutes,
+                         const CString& endRoutes, const CString& startName,
+                         const CString& endName);
+
+// The cheapest chain of stops from the stop at table position `startPos` to the one at `endPos`
+// (both counted from 0), preferring route 2: every stop followed by the route that reaches it,
+// "X(2),Y(5),". The search keeps its tree in the network's stop graph for the next request from
+// the same start, hence the non-const network. An unreachable end gives the start stop alone
+// (the graph's notifier hears why); so does endPos -1, the position of no selection. A startPos
+// outside the stop table, or an endPos beyond it, gives the empty text and leaves the graph as
+// it was.
+CString FindGraphTrip(BUS::BusGraph& network, int startPos, int endPos);
