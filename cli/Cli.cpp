@@ -5,7 +5,9 @@
 #include "route/CityCatalogue.h"
 #include "route/RouteList.h"
 #include "route/StringOps.h"
+#include "trip/TripSearch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +37,12 @@ constexpr const char* kUsage =
     "  stops         every stop: NUMBER<TAB>NAME, by stop number\n"
     "  routes        one entry per route number: \"5: first stop-last stop\"\n"
     "  route NUMBER  the stops of each line of a route\n"
+    "  serving STOP  the numbers of the routes that serve a stop: \"5,12\"\n"
+    "  trip FROM TO  a route from one stop to the other, or every trip with one change\n"
+    "  trip --graph FROM TO\n"
+    "                the cheapest chain of stops, each with the route that reaches it\n"
+    "\n"
+    "STOP, FROM and TO are exact stop names, as `stops` prints them.\n"
     "\n"
     "Exit status: 0 answered, 1 empty answer, 2 bad request or unreadable city.\n";
 
@@ -93,7 +101,17 @@ public:
             }
             return WithNetwork([&] { return Route(*number); });
         }
-        if (name == "cities" || name == "stops" || name == "routes" || name == "route") {
+        if (name == "serving" && argCount == 1) {
+            return WithNetwork([&] { return Serving(cmd[1]); });
+        }
+        if (name == "trip" && argCount == 2 && cmd[1] != "--graph") {
+            return WithNetwork([&] { return Trip(cmd[1], cmd[2]); });
+        }
+        if (name == "trip" && argCount == 3 && cmd[1] == "--graph") {
+            return WithNetwork([&] { return GraphTrip(cmd[2], cmd[3]); });
+        }
+        if (name == "cities" || name == "stops" || name == "routes" || name == "route" ||
+            name == "serving" || name == "trip") {
             Fail("wrong number of arguments for '" + name + "' (see --help)");
         } else {
             Fail("unknown command '" + name + "' (see --help)");
@@ -204,6 +222,60 @@ private:
         }
         Fail("no route " + std::to_string(number));
         return kBadRequest;
+    }
+
+    // The stop table position of the stop named exactly `name`, or nothing (with a message).
+    std::optional<int> FindStopPosition(const std::string& name) const {
+        const CString wanted = text::FromUtf8(name);
+        const auto& names = m_graph.m_stopNames;
+        const auto it = std::lower_bound(names.begin(), names.end(), wanted);
+        if (it == names.end() || *it != wanted) {
+            Fail("no stop named '" + name + "' (see the stops command)");
+            return std::nullopt;
+        }
+        return static_cast<int>(it - names.begin());
+    }
+
+    int Answer(const CString& answer) {
+        WriteAnswer(stdout, answer);
+        return answer.empty() ? kNoAnswer : kAnswered;
+    }
+
+    int Serving(const std::string& stop) {
+        const auto at = FindStopPosition(stop);
+        if (!at) {
+            return kBadRequest;
+        }
+        return Answer(ListStopRoutes(m_graph, m_graph.m_stopNames[*at]));
+    }
+
+    int Trip(const std::string& from, const std::string& to) {
+        const auto start = FindStopPosition(from);
+        const auto end = start ? FindStopPosition(to) : std::nullopt;
+        if (!start || !end) {
+            return kBadRequest;
+        }
+        const CString& startName = m_graph.m_stopNames[*start];
+        const CString& endName = m_graph.m_stopNames[*end];
+        return Answer(FindTwoRouteTrip(m_graph, ListStopRoutes(m_graph, startName),
+                                       ListStopRoutes(m_graph, endName), startName, endName));
+    }
+
+    int GraphTrip(const std::string& from, const std::string& to) {
+        const auto start = FindStopPosition(from);
+        const auto end = start ? FindStopPosition(to) : std::nullopt;
+        if (!start || !end) {
+            return kBadRequest;
+        }
+        bool unreachable = false;
+        m_graph.m_dijkstra.SetNotifier([&](const CString& message) {
+            unreachable = true;
+            std::fprintf(stderr, "%s\n", text::ToUtf8(message).c_str());
+        });
+        const CString answer = FindGraphTrip(m_graph, *start, *end);
+        m_graph.m_dijkstra.SetNotifier(nullptr);
+        WriteAnswer(stdout, answer);
+        return unreachable || answer.empty() ? kNoAnswer : kAnswered;
     }
 
     Options m_options;

@@ -76,6 +76,9 @@ protected:
         std::ofstream(root / "many" / "Beta.txt", std::ios::binary)
             << Utf16RouteFile("7\tChợ Lớn - Bến Thành\r\n7\tBến Thành - Chợ Lớn\n");
         std::ofstream(root / "one" / "Solo.txt", std::ios::binary) << "1\tA-B\n";
+        // P -5-> Q -5-> R -9-> S;  "" -4-> A  (the stop with the empty name)
+        std::filesystem::create_directories(root / "trip");
+        std::ofstream(root / "trip" / "Trip.txt", std::ios::binary) << "5\tP-Q-R\n9\tR-S\n4\t-A\n";
         std::ofstream(root / "empty.txt", std::ios::binary) << "";
     }
     static void TearDownTestSuite() {
@@ -106,7 +109,7 @@ TEST_P(CliAcceptance, PrintsAndExits) {
     std::vector<std::string> args;
     for (std::string arg : c.args) {
         for (const auto& [key, sub] :
-             {std::pair{"{many}", "many"}, {"{one}", "one"}, {"{dir}", ""}}) {
+             {std::pair{"{many}", "many"}, {"{one}", "one"}, {"{trip}", "trip"}, {"{dir}", ""}}) {
             if (const auto at = arg.find(key); at != std::string::npos) {
                 arg.replace(at, std::string(key).size(), (s_dir->Path() / sub).string());
             }
@@ -190,6 +193,59 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "x.txt"},
         CliCase{"EmptyCityIsAnEmptyAnswer", {"--city", "{dir}/empty.txt", "stops"}, "", 0, ""},
+        CliCase{"ServingRoutes",
+                {"--data", "{many}", "--city", "Alpha", "serving", "L"},
+                "12\n",
+                0,
+                ""},
+        CliCase{"ServingUnknownStop",
+                {"--data", "{many}", "--city", "Alpha", "serving", "Z"},
+                "",
+                2,
+                "'Z'"},
+        CliCase{"ServingTheEmptyName", {"--data", "{trip}", "serving", ""}, "4\n", 0, ""},
+        CliCase{"TripDirect",
+                {"--data", "{many}", "--city", "Alpha", "trip", "K", "M"},
+                "Tuyến: 12\nK,L,M\n",
+                0,
+                ""},
+        CliCase{"TripWithOneChange",
+                {"--data", "{trip}", "trip", "P", "S"},
+                "Lộ trình:\nTuyến: 5\nP,Q,R\nChuyển tuyến: 9\nR,S\n",
+                0,
+                ""},
+        CliCase{"TripNone", {"--data", "{many}", "--city", "Alpha", "trip", "P", "K"}, "", 1, ""},
+        CliCase{"TripUnknownEnd",
+                {"--data", "{many}", "--city", "Alpha", "trip", "K", "Z"},
+                "",
+                2,
+                "'Z'"},
+        CliCase{"GraphTrip",
+                {"--data", "{many}", "--city", "Alpha", "trip", "--graph", "K", "M"},
+                "K(2),L(12),M(12),\n",
+                0,
+                ""},
+        CliCase{"GraphTripFromTheEmptyName",
+                {"--data", "{trip}", "trip", "--graph", "", "A"},
+                "(2),A(4),\n",
+                0,
+                ""},
+        CliCase{"GraphTripUnreachable",
+                {"--data", "{many}", "--city", "Alpha", "trip", "--graph", "P", "K"},
+                "P(2),\n",
+                1,
+                "There is no path!"},
+        CliCase{"GraphTripSameStop",
+                {"--data", "{trip}", "trip", "--graph", "Q", "Q"},
+                "Q(2),\n",
+                0,
+                ""},
+        CliCase{"GraphTripUnknownStart",
+                {"--data", "{trip}", "trip", "--graph", "Z", "Q"},
+                "",
+                2,
+                "'Z'"},
+        CliCase{"TripMissingArgument", {"--data", "{trip}", "trip", "--graph", "P"}, "", 2, "trip"},
         CliCase{"UnknownCommand", {"--data", "{many}", "frobnicate"}, "", 2, "frobnicate"},
         CliCase{"NoCommand", {"--data", "{many}"}, "", 2, "command"},
         CliCase{"ExtraArgument", {"--data", "{many}", "stops", "x"}, "", 2, "stops"},
