@@ -43,7 +43,7 @@ BUS::BusGraph& Large() {
 // A city whose busiest stops are served by about thirty routes: the same lines over fewer stops.
 BUS::BusGraph& BusyCity() {
     netgen::Options options = netgen::City();
-    options.stops = 600;
+    options.stops = 300;
     static const std::unique_ptr<BUS::BusGraph> graph = LoadGenerated("busy.txt", options);
     return *graph;
 }
@@ -148,44 +148,62 @@ std::vector<std::pair<CString, CString>> BusiestStops(const BUS::BusGraph& graph
     return stops;
 }
 
-// One query between the i-th and the j-th busiest stops, route texts as the dialog holds them.
+struct Query {
+    CString from;
+    CString fromRoutes;
+    CString to;
+    CString toRoutes;
+};
+
+// Queries between busy stops, route texts as the dialog holds them: the two busiest stops, and
+// of all pairs of the 30 busiest, the one without a direct trip that gives the longest answer
+// (every pair of their routes is tried for a change).
+std::vector<Query> BusyQueries(const BUS::BusGraph& graph) {
+    const auto stops = BusiestStops(graph, 30);
+    std::vector<Query> queries;
+    queries.push_back({stops[0].first, stops[0].second, stops[1].first, stops[1].second});
+    std::size_t longest = 0;
+    Query worst = queries.front();
+    for (const auto& from : stops) {
+        for (const auto& to : stops) {
+            const CString answer =
+                FindTwoRouteTrip(graph, from.second, to.second, from.first, to.first);
+            if (!answer.starts_with(u"Tuyến") && answer.size() >= longest) {
+                longest = answer.size();
+                worst = {from.first, from.second, to.first, to.second};
+            }
+        }
+    }
+    queries.push_back(worst);
+    return queries;
+}
+
 void TwoRoutes(benchmark::State& state, const BUS::BusGraph& graph) {
-    const auto stops = BusiestStops(graph, 8);
-    const auto& from = stops[static_cast<std::size_t>(state.range(0))];
-    const auto& to = stops[static_cast<std::size_t>(state.range(1))];
+    const Query q = BusyQueries(graph)[static_cast<std::size_t>(state.range(0))];
     std::size_t length = 0;
     for (auto _ : state) {
-        const CString answer =
-            FindTwoRouteTrip(graph, from.second, to.second, from.first, to.first);
+        const CString answer = FindTwoRouteTrip(graph, q.fromRoutes, q.toRoutes, q.from, q.to);
         length = answer.size();
         benchmark::DoNotOptimize(answer.data());
     }
-    state.counters["routesFrom"] =
-        static_cast<double>(std::count(from.second.begin(), from.second.end(), u',') + 1);
-    state.counters["routesTo"] =
-        static_cast<double>(std::count(to.second.begin(), to.second.end(), u',') + 1);
+    const auto count = [](const CString& routes) {
+        return static_cast<double>(std::count(routes.begin(), routes.end(), u',') + 1);
+    };
+    state.counters["routesFrom"] = count(q.fromRoutes);
+    state.counters["routesTo"] = count(q.toRoutes);
     state.counters["answerUnits"] = static_cast<double>(length);
 }
 
+// Argument 0: the two busiest stops; 1: the busy pair with the longest answer of changes.
 void BM_TwoRouteTripCity(benchmark::State& state) {
     TwoRoutes(state, City());
 }
-BENCHMARK(BM_TwoRouteTripCity)
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({2, 5})
-    ->Args({6, 7})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoRouteTripCity)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_TwoRouteTripBusyCity(benchmark::State& state) {
     TwoRoutes(state, BusyCity());
 }
-BENCHMARK(BM_TwoRouteTripBusyCity)
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({2, 5})
-    ->Args({6, 7})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoRouteTripBusyCity)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -54,57 +54,62 @@ void CDijkstra::EnsureIndex() const {
         nodes.size() >= static_cast<std::size_t>(INT_MAX)) {
         throw std::length_error("stop graph too large to index");
     }
-    const auto n = static_cast<long long>(nodes.size());
-    const auto inRange = [n](int node) { return node >= 1 && node <= n; };
+    // Should building fail half way (out of memory), the next query starts over.
+    m_indexValid = false;
+    const std::size_t n = nodes.size();
+    const auto inRange = [n](int node) { return node >= 1 && static_cast<std::size_t>(node) <= n; };
 
-    // Counting sort of the edges by `from`; within one node they stay in load order.
-    std::vector<std::uint32_t> begin(nodes.size() + 1, 0);
+    // One pass over the edge table in load order scatters compact copies into runs by `from`;
+    // each run is then put in (to, load order) order where it lies. The first entry of each
+    // (from, to) group is the edge that decides cost and route.
+    struct Entry {
+        int to;
+        std::uint32_t edge;
+        int route;
+        double weight;
+    };
+    std::vector<std::uint32_t> runStart(n + 1, 0);
     for (const CEdge& e : edges) {
         if (inRange(e.from) && inRange(e.to)) {
-            ++begin[static_cast<std::size_t>(e.from)];
+            ++runStart[static_cast<std::size_t>(e.from)];
         }
     }
-    for (std::size_t i = 1; i < begin.size(); ++i) {
-        begin[i] += begin[i - 1];
+    for (std::size_t i = 1; i <= n; ++i) {
+        runStart[i] += runStart[i - 1];
     }
-    std::vector<std::uint32_t> byFrom(begin.back());
+    std::vector<Entry> entries(runStart[n]);
     {
-        std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
+        std::vector<std::uint32_t> fill(runStart.begin(), runStart.end() - 1);
         for (std::size_t i = 0; i < edges.size(); ++i) {
             const CEdge& e = edges[i];
             if (inRange(e.from) && inRange(e.to)) {
-                byFrom[fill[static_cast<std::size_t>(e.from - 1)]++] =
-                    static_cast<std::uint32_t>(i);
+                entries[fill[static_cast<std::size_t>(e.from - 1)]++] = {
+                    e.to, static_cast<std::uint32_t>(i), e.route, e.weight};
             }
         }
     }
 
-    // Within one node, group the edges by `to`; the stable sort keeps load order in a group, so
-    // the first edge of a group is the one that decides cost and route.
-    m_outBegin.assign(nodes.size() + 1, 0);
-    m_pairTo.clear();
-    m_pairEdge.clear();
+    m_outBegin.assign(n + 1, 0);
+    m_pairs.clear();
     m_pairBegin.clear();
-    m_pairEdges.clear();
-    m_pairEdges.reserve(byFrom.size());
-    for (std::size_t u = 0; u < nodes.size(); ++u) {
-        const auto first = byFrom.begin() + begin[u];
-        const auto last = byFrom.begin() + begin[u + 1];
-        std::stable_sort(first, last, [this](std::uint32_t a, std::uint32_t b) {
-            return edges[a].to < edges[b].to;
-        });
+    m_pairEdges.resize(entries.size());
+    const auto byToThenLoad = [](const Entry& x, const Entry& y) {
+        return x.to != y.to ? x.to < y.to : x.edge < y.edge;
+    };
+    for (std::size_t u = 0; u < n; ++u) {
+        const auto first = entries.begin() + runStart[u];
+        const auto last = entries.begin() + runStart[u + 1];
+        std::sort(first, last, byToThenLoad);
         for (auto it = first; it != last; ++it) {
-            const int to = edges[*it].to;
-            if (it == first || edges[*(it - 1)].to != to) {
-                m_pairTo.push_back(to);
-                m_pairEdge.push_back(*it);
-                m_pairBegin.push_back(static_cast<std::uint32_t>(m_pairEdges.size()));
+            if (it == first || (it - 1)->to != it->to) {
+                m_pairs.push_back({it->to, it->route, it->weight});
+                m_pairBegin.push_back(static_cast<std::uint32_t>(it - entries.begin()));
             }
-            m_pairEdges.push_back(*it);
+            m_pairEdges[static_cast<std::size_t>(it - entries.begin())] = it->edge;
         }
-        m_outBegin[u + 1] = static_cast<std::uint32_t>(m_pairTo.size());
+        m_outBegin[u + 1] = static_cast<std::uint32_t>(m_pairs.size());
     }
-    m_pairBegin.push_back(static_cast<std::uint32_t>(m_pairEdges.size()));
+    m_pairBegin.push_back(static_cast<std::uint32_t>(entries.size()));
 
     m_indexedNodes = nodes.size();
     m_indexedEdges = edges.size();
@@ -115,15 +120,16 @@ std::ptrdiff_t CDijkstra::FindPair(int u, int v) const {
     if (u < 1 || static_cast<std::size_t>(u) > nodes.size()) {
         return -1;
     }
-    const auto first = m_pairTo.begin() + m_outBegin[static_cast<std::size_t>(u - 1)];
-    const auto last = m_pairTo.begin() + m_outBegin[static_cast<std::size_t>(u)];
-    const auto it = std::lower_bound(first, last, v);
-    return it != last && *it == v ? it - m_pairTo.begin() : -1;
+    const auto first = m_pairs.begin() + m_outBegin[static_cast<std::size_t>(u - 1)];
+    const auto last = m_pairs.begin() + m_outBegin[static_cast<std::size_t>(u)];
+    const auto it =
+        std::lower_bound(first, last, v, [](const Pair& p, int to) { return p.to < to; });
+    return it != last && it->to == v ? it - m_pairs.begin() : -1;
 }
 
-double CDijkstra::HopCost(int u, std::size_t edgeIndex) const {
-    const CEdge& e = edges[edgeIndex];
-    return nodes[static_cast<std::size_t>(u - 1)].route == e.route ? e.weight : e.weight * 10.0;
+double CDijkstra::HopCost(int u, const Pair& pair) const {
+    return nodes[static_cast<std::size_t>(u - 1)].route == pair.route ? pair.weight
+                                                                      : pair.weight * 10.0;
 }
 
 bool CDijkstra::HasEdge(int u, int v) const {
@@ -134,7 +140,7 @@ bool CDijkstra::HasEdge(int u, int v) const {
 double CDijkstra::EdgeCost(int u, int v) const {
     EnsureIndex();
     const std::ptrdiff_t pair = FindPair(u, v);
-    return pair < 0 ? 0.0 : HopCost(u, m_pairEdge[static_cast<std::size_t>(pair)]);
+    return pair < 0 ? 0.0 : HopCost(u, m_pairs[static_cast<std::size_t>(pair)]);
 }
 
 bool CDijkstra::HasValidTree(int start) const {
@@ -163,9 +169,9 @@ int CDijkstra::FindPath(const CNode& start, int end, std::list<CNode>& path) {
             const std::size_t first = m_outBegin[static_cast<std::size_t>(u - 1)];
             const std::size_t last = m_outBegin[static_cast<std::size_t>(u)];
             for (std::size_t j = first; j < last; ++j) {
-                const int v = m_pairTo[j];
-                if (m_settled[static_cast<std::size_t>(v - 1)] == 0) {
-                    Relax(u, v, HopCost(u, m_pairEdge[j]));
+                const Pair& pair = m_pairs[j];
+                if (m_settled[static_cast<std::size_t>(pair.to - 1)] == 0) {
+                    Relax(u, pair.to, HopCost(u, pair));
                 }
             }
         }
@@ -177,6 +183,9 @@ int CDijkstra::FindPath(const CNode& start, int end, std::list<CNode>& path) {
 }
 
 void CDijkstra::ResetSearch() {
+    // No tree is kept until the new one is complete, so a search cut short by an exception is
+    // never reused.
+    lastStart = -1;
     dist.clear();
     prev.clear();
     for (CEdge& e : edges) {
@@ -212,7 +221,9 @@ int CDijkstra::ExtractNearest(Pending& pending) {
 void CDijkstra::Relax(int u, int v, double cost) {
     const double through = static_cast<double>(dist[static_cast<std::size_t>(u - 1)]) + cost;
     int& distance = dist[static_cast<std::size_t>(v - 1)];
-    if (static_cast<double>(distance) > through) {
+    // Costs are never negative (edges weigh 1.0), so `through` fits an int whenever it is
+    // cheaper; the lower bound only keeps a tampered weight from overflowing the conversion.
+    if (static_cast<double>(distance) > through && through >= static_cast<double>(INT_MIN)) {
         distance = static_cast<int>(through);
         prev[static_cast<std::size_t>(v - 1)] = u;
         m_pending.push_back(PendingKey(distance, v));

@@ -102,28 +102,35 @@ private:
     void Relax(int u, int v, double cost);
     void BuildPath(const CNode& start, int end, std::list<CNode>& path);
 
-    // Cost of the hop from node u along edge `edgeIndex`.
-    double HopCost(int u, std::size_t edgeIndex) const;
-    // Position in the pair tables of the first edge from u to v, or -1.
+    // The first edge (load order) from a node to one other node: it alone decides cost and route.
+    struct Pair {
+        int to;
+        int route;
+        double weight;
+    };
+
+    // Cost of the hop from node u along the first edge of a pair.
+    double HopCost(int u, const Pair& pair) const;
+    // Position in m_pairs of the edges from u to v, or -1.
     std::ptrdiff_t FindPair(int u, int v) const;
-    // Rebuilds the index when edges or nodes were added since it was built.
+    // Rebuilds the index when the tables changed since it was built.
     void EnsureIndex() const;
     bool HasValidTree(int start) const;
 
     Notifier m_notifier;
 
-    // Index of the edges by their `from` node, built on the first query after the tables change.
-    // For node u, entries m_outBegin[u - 1] .. m_outBegin[u] - 1 of m_pairTo list the distinct
-    // nodes that u leads to, ascending; m_pairEdge holds the first edge (load order) of each such
-    // pair, which alone decides cost and route. All edges of pair j, in load order, are
+    // Index of the edges by their `from` node, built on the first query after AddNode, AddEdge
+    // or Clear (or after the tables grew by other means); it copies route and weight of the first
+    // edge of each pair, so edges are changed through AddEdge only. For node u, entries
+    // m_outBegin[u - 1] .. m_outBegin[u] - 1 of m_pairs are the distinct nodes that u leads to,
+    // ascending. All edges of pair j, in load order, are
     // m_pairEdges[m_pairBegin[j]] .. m_pairEdges[m_pairBegin[j + 1] - 1]. Edges whose ends lie
     // outside 1..N are left out.
     mutable bool m_indexValid = false;
     mutable std::size_t m_indexedNodes = 0;
     mutable std::size_t m_indexedEdges = 0;
     mutable std::vector<std::uint32_t> m_outBegin;
-    mutable std::vector<int> m_pairTo;
-    mutable std::vector<std::uint32_t> m_pairEdge;
+    mutable std::vector<Pair> m_pairs;
     mutable std::vector<std::uint32_t> m_pairBegin;
     mutable std::vector<std::uint32_t> m_pairEdges;
 

@@ -364,4 +364,15 @@ TEST(FindGraphTrip, AsksTheSearchOnEveryCall) {
     EXPECT_TRUE(SameText("X(2),Y(5),", Utf8(FindGraphTrip(net.graph, 0, 1))));
 }
 
+// A graph that holds more nodes than the stop table (never so after a load) still prints, with
+// no name for the stop the table does not have.
+TEST(FindGraphTrip, NodeBeyondTheStopTableHasNoName) {
+    // X -5-> Y, and X -2-> 3 -2-> Y through a node without a stop
+    Network net("5\tX-Y\n");
+    net.graph.m_dijkstra.AddNode(3);
+    net.graph.m_dijkstra.AddEdge(1, 3, 2);
+    net.graph.m_dijkstra.AddEdge(3, 2, 2);
+    EXPECT_TRUE(SameText("X(2),(2),Y(2),", Utf8(FindGraphTrip(net.graph, 0, 1))));
+}
+
 } // namespace
