@@ -1,9 +1,13 @@
 // The fast search against the plain one on many random graphs: every field of the tables, every
 // record of every path, every count and message must agree, request after request.
 #include "LiteralDijkstra.h"
+#include "TestSupport.h"
 #include "path/Dijkstra.h"
+#include "route/BusGraph.h"
+#include "route/StringOps.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <list>
 #include <random>
@@ -291,5 +295,67 @@ TEST(DijkstraAgainstPlainSearch, LargerGraphs) {
     Compare(731u, 200, 40, 8, seen);
     ExpectAllSeen(seen);
 }
+
+// Real cities: their parallel lines, two directions and repeated stops, searched from a few
+// starts to every stop (the plain search is too slow for more).
+struct City {
+    const char* name;
+    bool shared; // in the folder of real networks, else a sample city of the program
+    const char* file;
+};
+
+void PrintTo(const City& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RealCity : public ::testing::TestWithParam<City> {};
+
+TEST_P(RealCity, FastSearchAgreesWithThePlainOne) {
+    std::filesystem::path file;
+    if (GetParam().shared) {
+        const auto dir = testsupport::SharedDataDir();
+        if (dir.empty()) {
+            GTEST_SKIP() << "the real networks (../shared/data) are not here";
+        }
+        file = dir / GetParam().file;
+    } else {
+        file = std::filesystem::path(NALVO_SAMPLE_CITIES) / GetParam().file;
+    }
+    BUS::BusGraph fastNetwork;
+    BUS::BusGraph plainNetwork;
+    fastNetwork.Load(text::FromNativeBytes(file.string()));
+    plainNetwork.Load(text::FromNativeBytes(file.string()));
+    CDijkstra& fast = fastNetwork.m_dijkstra;
+    CDijkstra& plain = plainNetwork.m_dijkstra;
+    const int n = static_cast<int>(fast.nodes.size());
+    ASSERT_GT(n, 50);
+    std::vector<CString> fastMessages;
+    std::vector<CString> plainMessages;
+    fast.SetNotifier([&](const CString& m) { fastMessages.push_back(m); });
+    int paths = 0;
+    for (const int start : {1, n / 3, n / 2, n}) {
+        for (int end = 0; end <= n; ++end) {
+            SCOPED_TRACE(::testing::Message() << start << " to " << end);
+            CNode record(start);
+            record.route = 2;
+            std::list<CNode> fastPath;
+            std::list<CNode> plainPath;
+            ASSERT_EQ(fast.FindPath(record, end, fastPath),
+                      literal::FindPath(plain, record, end, plainPath, plainMessages));
+            ASSERT_TRUE(SameRecords(fastPath, plainPath));
+            ASSERT_EQ(fastMessages, plainMessages);
+            paths += fastPath.size() > 2 ? 1 : 0;
+        }
+        ASSERT_TRUE(SameTables(fast, plain));
+    }
+    EXPECT_GT(paths, n); // the cities are connected enough for long paths
+}
+
+INSTANTIATE_TEST_SUITE_P(Dijkstra, RealCity,
+                         ::testing::Values(City{"HaNoi", false, "HaNoi.txt"},
+                                           City{"HaiPhong", false, "HaiPhong.txt"},
+                                           City{"CanTho", false, "CanTho.txt"},
+                                           City{"DaNang", true, "real/DaNang/DaNang.txt"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
