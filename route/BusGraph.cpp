@@ -5,17 +5,28 @@
 #include "TextFile.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace BUS {
 
 namespace {
 
 // A stop name as the route file writes it becomes the stop's name: full stops removed, then
-// white space trimmed at both ends.
-void NormaliseStopName(CString& name) {
-    text::Replace(name, u".", u"");
-    text::TrimLeft(name);
-    text::TrimRight(name);
+// white space trimmed at both ends. Names without a full stop are trimmed in place; the others
+// are cleaned into `store`, which keeps them until the line's names are looked up.
+CStringView NormaliseStopName(CStringView piece, std::deque<CString>& store) {
+    if (piece.find(u'.') != CStringView::npos) {
+        CString& name = store.emplace_back(piece);
+        text::Replace(name, u".", u"");
+        piece = name;
+    }
+    while (!piece.empty() && text::IsWhiteSpace(piece.front())) {
+        piece.remove_prefix(1);
+    }
+    while (!piece.empty() && text::IsWhiteSpace(piece.back())) {
+        piece.remove_suffix(1);
+    }
+    return piece;
 }
 
 } // namespace
@@ -38,7 +49,9 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
 
     TextFile file;
     CString line;
-    std::vector<CString> fields;
+    std::vector<CStringView> fields;
+    std::vector<CStringView> stops;
+    std::deque<CString> cleaned;
     for (std::size_t p = 0; p < paths.size(); ++p) {
         if (!file.Open(paths[p])) {
             report.unopened.push_back(p);
@@ -51,18 +64,21 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
                 continue;
             }
             fields.clear();
-            if (Split(line, fields, u"\t") < 2) {
+            if (Split(CStringView(line), fields, u"\t") < 2) {
                 continue;
             }
-            const int number = text::ParseInt(fields[0]);
             m_paths.push_back(std::make_unique<BusPath>());
             BusPath& path = *m_paths.back();
-            path.m_nNumber = number;
-            Split(fields[1], path.m_stops, u"-");
-            for (CString& stop : path.m_stops) {
-                NormaliseStopName(stop);
+            path.m_nNumber = text::ParseInt(fields[0]);
+            stops.clear();
+            Split(fields[1], stops, u"-");
+            cleaned.clear();
+            for (CStringView& stop : stops) {
+                stop = NormaliseStopName(stop, cleaned);
             }
-            names.InternAll(path.m_stops, lineStops);
+            names.InternAll(stops, lineStops);
+            // The names are set once the stop table exists.
+            path.m_stops.resize(stops.size());
         }
         file.Close();
     }
@@ -78,11 +94,16 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
         m_dijkstra.AddNode(static_cast<int>(i + 1));
     }
 
-    // One edge per pair of consecutive stops, lines in file order, pairs in line order.
+    // Each line's stops, and one edge per pair of consecutive stops, lines in file order, pairs
+    // in line order.
     m_dijkstra.edges.reserve(lineStops.size());
     std::size_t at = 0;
     for (const auto& path : m_paths) {
         const std::size_t count = path->m_stops.size();
+        for (std::size_t j = 0; j < count; ++j) {
+            path->m_stops[j] =
+                m_stopNames[static_cast<std::size_t>(stopNumber[lineStops[at + j]] - 1)];
+        }
         for (std::size_t j = 0; j + 1 < count; ++j) {
             m_dijkstra.AddEdge(stopNumber[lineStops[at + j]], stopNumber[lineStops[at + j + 1]],
                                path->m_nNumber);
@@ -112,7 +133,7 @@ void BusGraph::GetDirections(int number, const BusPath*& first, const BusPath*& 
     }
 }
 
-int BusGraph::FindStop(const BusPath* path, const CString& name) const {
+int BusGraph::FindStop(const BusPath* path, CStringView name) const {
     if (path == nullptr) {
         return -1;
     }

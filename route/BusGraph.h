@@ -9,7 +9,9 @@
 
 namespace BUS {
 
-// One route line: one direction of one route, its stops in travel order.
+// One route line: one direction of one route, its stops in travel order. The names are views
+// of the network's stop table, which holds every name once and does not change until the next
+// load replaces the lines too.
 class BusPath {
 public:
     BusPath() = default;
@@ -18,7 +20,7 @@ public:
     BusPath& operator=(const BusPath&) = delete;
 
     int m_nNumber = -1;
-    std::vector<CString> m_stops;
+    std::vector<CStringView> m_stops;
 };
 
 // What a load could not open: positions in the list of paths it was given.
@@ -44,10 +46,11 @@ public:
     // The first and second line of route `number` in the route list, null where missing.
     void GetDirections(int number, const BusPath*& first, const BusPath*& second) const;
     // Position of the first stop of `path` named exactly `name`; -1 when none or `path` is null.
-    int FindStop(const BusPath* path, const CString& name) const;
+    int FindStop(const BusPath* path, CStringView name) const;
 
     std::vector<std::unique_ptr<BusPath>> m_paths;
     Path::CDijkstra m_dijkstra;
+    // Written by Load only: the lines' stop names point into it.
     std::vector<CString> m_stopNames;
 };
 

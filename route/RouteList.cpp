@@ -46,7 +46,7 @@ CString RouteText(const BusGraph& graph, const CString& entryText) {
         }
         result += first ? u"Chiều đi:\n" : u"Chiều về:\n";
         first = false;
-        for (const CString& stop : path->m_stops) {
+        for (const CStringView stop : path->m_stops) {
             result += stop;
             result += u',';
         }

@@ -64,12 +64,13 @@ std::uint32_t StopNameTable::Intern(CStringView name) {
     return Probe(name, Hash(name));
 }
 
-void StopNameTable::InternAll(const std::vector<CString>& names, std::vector<std::uint32_t>& ids) {
+void StopNameTable::InternAll(const std::vector<CStringView>& names,
+                              std::vector<std::uint32_t>& ids) {
     // Three passes over the line, so that the cache misses of its names overlap: hash and fetch
     // the home slots, then fetch the names those slots point at, then look up.
     m_batch.clear();
     const std::size_t mask = m_slots.empty() ? 0 : m_slots.size() - 1;
-    for (const CString& name : names) {
+    for (const CStringView name : names) {
         const std::uint64_t h = Hash(name);
         m_batch.push_back(h);
         if (mask != 0) {

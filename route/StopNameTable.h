@@ -14,7 +14,7 @@ class StopNameTable {
 public:
     // Appends to `ids` the id of each name of `names`, adding the names that are new. Looking up
     // a whole line at once lets the table fetch all its slots before it compares any name.
-    void InternAll(const std::vector<CString>& names, std::vector<std::uint32_t>& ids);
+    void InternAll(const std::vector<CStringView>& names, std::vector<std::uint32_t>& ids);
     std::uint32_t Intern(CStringView name);
 
     std::size_t Size() const { return m_offsets.size(); }

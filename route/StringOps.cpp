@@ -212,7 +212,10 @@ std::string ToNativeBytes(CStringView s) {
 
 } // namespace text
 
-int Split(const CString& text, std::vector<CString>& out, CStringView separator) {
+namespace {
+
+template <typename Piece>
+int SplitInto(CStringView text, std::vector<Piece>& out, CStringView separator) {
     if (text.empty() || separator.empty()) {
         return 0;
     }
@@ -222,10 +225,20 @@ int Split(const CString& text, std::vector<CString>& out, CStringView separator)
         return separator.size() == 1 ? text.find(separator[0], from) : text.find(separator, from);
     };
     std::size_t start = 0;
-    for (std::size_t at = next(0); at != CString::npos; at = next(start)) {
-        out.emplace_back(text, start, at - start);
+    for (std::size_t at = next(0); at != CStringView::npos; at = next(start)) {
+        out.emplace_back(text.substr(start, at - start));
         start = at + separator.size();
     }
-    out.emplace_back(text, start, CString::npos);
+    out.emplace_back(text.substr(start));
     return static_cast<int>(out.size());
+}
+
+} // namespace
+
+int Split(const CString& text, std::vector<CString>& out, CStringView separator) {
+    return SplitInto(CStringView(text), out, separator);
+}
+
+int Split(CStringView text, std::vector<CStringView>& out, CStringView separator) {
+    return SplitInto(text, out, separator);
 }

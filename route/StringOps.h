@@ -54,3 +54,5 @@ std::string ToNativeBytes(CStringView s);
 // of elements of `out` afterwards; returns 0 and leaves `out` untouched when `text` or `separator`
 // is empty.
 int Split(const CString& text, std::vector<CString>& out, CStringView separator);
+// The same, giving views of `text`.
+int Split(CStringView text, std::vector<CStringView>& out, CStringView separator);

@@ -26,7 +26,7 @@ std::vector<int> ParseRouteText(const CString& routes) {
 }
 
 // Appends stops[first..last] joined by ",".
-void AppendStops(CString& out, const std::vector<CString>& stops, int first, int last) {
+void AppendStops(CString& out, const std::vector<CStringView>& stops, int first, int last) {
     for (int i = first; i <= last; ++i) {
         if (i > first) {
             out += u',';
@@ -71,8 +71,8 @@ public:
         auto [it, added] = m_lines.try_emplace(line);
         if (added) {
             it->second.reserve(line->m_stops.size());
-            for (const CString& name : line->m_stops) {
-                const auto [id, fresh] = m_ids.try_emplace(CStringView(name), Count());
+            for (const CStringView name : line->m_stops) {
+                const auto [id, fresh] = m_ids.try_emplace(name, Count());
                 it->second.push_back(id->second);
             }
         }

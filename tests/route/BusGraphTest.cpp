@@ -22,7 +22,8 @@ using LineList = std::vector<std::pair<int, std::vector<CString>>>;
 LineList Lines(const BUS::BusGraph& graph) {
     LineList lines;
     for (const auto& path : graph.m_paths) {
-        lines.emplace_back(path->m_nNumber, path->m_stops);
+        lines.emplace_back(path->m_nNumber,
+                           std::vector<CString>(path->m_stops.begin(), path->m_stops.end()));
     }
     return lines;
 }
@@ -58,8 +59,8 @@ TEST_F(BusGraphLoad, StopNamesAreNormalisedAndComparedExactly) {
     Load("1\tBx. - b\n2\t Bx - B - Chợ  Lớn\u00A0\n3\t. . - Cầu..Giấy\n");
     EXPECT_EQ(graph.m_stopNames,
               (std::vector<CString>{u"", u"B", u"Bx", u"Chợ  Lớn", u"CầuGiấy", u"b"}));
-    EXPECT_EQ(graph.m_paths[0]->m_stops, (std::vector<CString>{u"Bx", u"b"}));
-    EXPECT_EQ(graph.m_paths[2]->m_stops, (std::vector<CString>{u"", u"CầuGiấy"}));
+    EXPECT_EQ(Lines(graph)[0].second, (std::vector<CString>{u"Bx", u"b"}));
+    EXPECT_EQ(Lines(graph)[2].second, (std::vector<CString>{u"", u"CầuGiấy"}));
 }
 
 TEST_F(BusGraphLoad, StopTableIsInCodeUnitOrder) {

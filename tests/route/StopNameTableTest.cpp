@@ -28,7 +28,7 @@ TEST(StopNameTable, OneIdPerNameAndOrdinalOrder) {
             line.push_back(name);
             if (line.size() == 40 || i + 1 == count) {
                 ids.clear();
-                table.InternAll(line, ids);
+                table.InternAll(std::vector<CStringView>(line.begin(), line.end()), ids);
                 for (std::size_t k = 0; k < line.size(); ++k) {
                     const auto [it, added] = seen.emplace(line[k], ids[k]);
                     ASSERT_EQ(it->second, ids[k]) << "a name got two ids";

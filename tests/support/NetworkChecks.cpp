@@ -18,7 +18,9 @@ namespace testsupport {
     }
     std::set<CString> used;
     for (const auto& path : graph.m_paths) {
-        used.insert(path->m_stops.begin(), path->m_stops.end());
+        for (const CStringView stop : path->m_stops) {
+            used.emplace(stop);
+        }
     }
     if (!std::equal(used.begin(), used.end(), names.begin(), names.end())) {
         return ::testing::AssertionFailure()
@@ -35,7 +37,7 @@ namespace testsupport {
             return ::testing::AssertionFailure() << "node at position " << k << " is wrong";
         }
     }
-    auto number = [&](const CString& name) {
+    auto number = [&](CStringView name) {
         return static_cast<int>(std::lower_bound(names.begin(), names.end(), name) -
                                 names.begin()) +
                1;

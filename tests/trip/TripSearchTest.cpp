@@ -204,10 +204,11 @@ CString PlainTwoRouteTrip(const BUS::BusGraph& net, const CString& startRoutes,
     for (const CString& p : pieces) {
         b.push_back(text::ParseInt(p));
     }
-    auto join = [](const std::vector<CString>& stops, int from, int to) {
+    auto join = [](const std::vector<CStringView>& stops, int from, int to) {
         CString out;
         for (int i = from; i <= to; ++i) {
-            out += stops[static_cast<std::size_t>(i)] + u",";
+            out += stops[static_cast<std::size_t>(i)];
+            out += u',';
         }
         out.pop_back();
         return out;
