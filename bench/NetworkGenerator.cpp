@@ -68,7 +68,7 @@ void AppendUnits(std::string& out, std::u16string_view s) {
 } // namespace
 
 Options City() {
-    return Options{150, 5000, 30, false, 20261222};
+    return Options{150, 7000, 40, false, 20261222};
 }
 
 Options Large() {

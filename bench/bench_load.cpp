@@ -5,6 +5,7 @@
 #include "route/StringOps.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,15 +13,23 @@
 
 namespace {
 
-std::string TempFile(const std::string& name, const netgen::Options& options) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("nalvo-bench-" + std::to_string(::getpid()) + "-" + name))
-                                 .string();
-    if (!netgen::WriteRouteFile(path, options)) {
-        std::abort();
+// A generated route file in the temporary folder, removed when the benchmark ends.
+class TempFile {
+public:
+    TempFile(const std::string& name, const netgen::Options& options)
+        : m_path((std::filesystem::temp_directory_path() /
+                  ("nalvo-bench-" + std::to_string(::getpid()) + "-" + name))
+                     .string()) {
+        if (!netgen::WriteRouteFile(m_path, options)) {
+            std::abort();
+        }
     }
-    return path;
-}
+    ~TempFile() { std::remove(m_path.c_str()); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 void LoadFile(benchmark::State& state, const std::string& path) {
     const CString list = text::FromNativeBytes(path);
@@ -37,14 +46,14 @@ void LoadFile(benchmark::State& state, const std::string& path) {
 }
 
 void BM_LoadCity(benchmark::State& state) {
-    static const std::string path = TempFile("city.txt", netgen::City());
-    LoadFile(state, path);
+    static const TempFile file("city.txt", netgen::City());
+    LoadFile(state, file.Path());
 }
 BENCHMARK(BM_LoadCity)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLarge(benchmark::State& state) {
-    static const std::string path = TempFile("large.txt", netgen::Large());
-    LoadFile(state, path);
+    static const TempFile file("large.txt", netgen::Large());
+    LoadFile(state, file.Path());
 }
 BENCHMARK(BM_LoadLarge)->Unit(benchmark::kMillisecond);
 
