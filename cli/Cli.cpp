@@ -1,6 +1,8 @@
 #include "Cli.h"
 
 #include "Output.h"
+#include "cli/tools/GtfsImport.h"
+#include "cli/tools/RouteFileCheck.h"
 #include "route/BusGraph.h"
 #include "route/CityCatalogue.h"
 #include "route/RouteList.h"
@@ -41,10 +43,17 @@ constexpr const char* kUsage =
     "  trip FROM TO  a route from one stop to the other, or every trip with one change\n"
     "  trip --graph FROM TO\n"
     "                the cheapest chain of stops, each with the route that reaches it\n"
+    "  check         what the loader skips in the route files, and stop names that\n"
+    "                probably split one stop in two: \"FILE:LINE: kind: detail\"\n"
+    "  import-gtfs FEED -o FILE\n"
+    "                a route file made from a GTFS feed (a folder or a .zip), with the\n"
+    "                route numbers in FILE.routes.tsv\n"
     "\n"
     "STOP, FROM and TO are exact stop names, as `stops` prints them.\n"
     "\n"
-    "Exit status: 0 answered, 1 empty answer, 2 bad request or unreadable city.\n";
+    "Exit status: 0 answered, 1 empty answer, 2 bad request or unreadable city.\n"
+    "check: 0 no findings, 1 findings, 2 a file cannot be read. import-gtfs: 0 written,\n"
+    "2 the feed is bad or the file cannot be written (nothing is written then).\n";
 
 struct Options {
     std::optional<std::string> dataFolder;
@@ -109,6 +118,12 @@ public:
         }
         if (name == "trip" && argCount == 3 && cmd[1] == "--graph") {
             return WithNetwork([&] { return GraphTrip(cmd[2], cmd[3]); });
+        }
+        if (name == "check") {
+            return Check({cmd.begin() + 1, cmd.end()});
+        }
+        if (name == "import-gtfs") {
+            return ImportGtfs({cmd.begin() + 1, cmd.end()});
         }
         if (name == "cities" || name == "stops" || name == "routes" || name == "route" ||
             name == "serving" || name == "trip") {
@@ -276,6 +291,89 @@ private:
         m_graph.m_dijkstra.SetNotifier(nullptr);
         WriteAnswer(stdout, answer);
         return unreachable || answer.empty() ? kNoAnswer : kAnswered;
+    }
+
+    // The route files as the loader reads them, with what it skips or splits. Takes the cities
+    // of --city, given before or after the command.
+    int Check(const std::vector<std::string>& args) {
+        std::vector<std::string> cities = m_options.cities;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] != "--city" || i + 1 == args.size()) {
+                Fail("usage: check [--city CITY]... (see --help)");
+                return kBadRequest;
+            }
+            cities.push_back(args[++i]);
+        }
+        if (cities.empty()) {
+            const auto files = CityFiles();
+            if (!files || files->size() != 1) {
+                Fail(!files || files->empty()
+                         ? "no city in the data folder '" + m_dataFolder + "'; name one with --city"
+                         : "choose a city with --city (see the cities command)");
+                return kBadRequest;
+            }
+            cities = {m_dataFolder + "/" + text::ToNativeBytes(files->front())};
+        } else {
+            for (std::string& city : cities) {
+                city = ResolveCity(city);
+            }
+        }
+        std::vector<CString> paths;
+        for (const std::string& city : cities) {
+            paths.push_back(text::FromNativeBytes(city));
+        }
+        const tools::CheckReport report = tools::CheckRouteFiles(paths);
+        if (!report.unopened.empty()) {
+            Fail("cannot read '" + cities[report.unopened.front()] + "'");
+            return kBadRequest;
+        }
+        const std::string out = tools::FormatCheckReport(report, cities);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return report.findings.empty() ? kAnswered : kNoAnswer;
+    }
+
+    // A route file from a GTFS feed; the report goes to stderr, as nothing is answered.
+    int ImportGtfs(const std::vector<std::string>& args) {
+        std::optional<std::string> feed;
+        std::optional<std::string> output;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "-o" || args[i] == "--output") {
+                if (i + 1 == args.size() || output) {
+                    Fail("usage: import-gtfs FEED -o FILE (see --help)");
+                    return kBadRequest;
+                }
+                output = args[++i];
+            } else if (!feed) {
+                feed = args[i];
+            } else {
+                Fail("usage: import-gtfs FEED -o FILE (see --help)");
+                return kBadRequest;
+            }
+        }
+        if (!feed || !output) {
+            Fail("usage: import-gtfs FEED -o FILE (see --help)");
+            return kBadRequest;
+        }
+        try {
+            const tools::GtfsImport import = tools::ReadGtfsFeed(*feed);
+            tools::WriteImport(import, *output);
+            std::fprintf(
+                stderr, "import-gtfs: read %zu routes, %zu trips, %zu stops, %zu stop times\n",
+                import.feedRoutes, import.feedTrips, import.feedStops, import.feedStopTimes);
+            std::fprintf(stderr, "import-gtfs: wrote %zu routes, %zu lines, %zu stops to %s\n",
+                         import.routes.size(), import.Lines(), import.Stops(), output->c_str());
+            std::fprintf(stderr,
+                         "import-gtfs: route numbers and names in %s.routes.tsv (%zu numbered "
+                         "after the plain-integer short names)\n",
+                         output->c_str(), import.routesByName);
+            for (const std::string& note : import.notes) {
+                std::fprintf(stderr, "import-gtfs: %s\n", note.c_str());
+            }
+            return kAnswered;
+        } catch (const std::exception& e) {
+            Fail(std::string("import-gtfs: ") + e.what());
+            return kBadRequest;
+        }
     }
 
     Options m_options;

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build git pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
+  libicu-dev libzip-dev
 )
 
 missing=()
