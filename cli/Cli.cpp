@@ -7,6 +7,7 @@
 #include "route/CityCatalogue.h"
 #include "route/RouteList.h"
 #include "route/StringOps.h"
+#include "trip/StopSearch.h"
 #include "trip/TripSearch.h"
 
 #include <algorithm>
@@ -48,8 +49,11 @@ constexpr const char* kUsage =
     "  import-gtfs FEED -o FILE\n"
     "                a route file made from a GTFS feed (a folder or a .zip), with the\n"
     "                route numbers in FILE.routes.tsv\n"
+    "  find TEXT     the stops whose names match TEXT, best first: NUMBER<TAB>NAME\n"
     "\n"
-    "STOP, FROM and TO are exact stop names, as `stops` prints them.\n"
+    "STOP, FROM and TO are stop names, as `stops` prints them; a text that is no stop's\n"
+    "exact name stands for the one stop that matches it best, as `find` ranks them\n"
+    "(letter case and marks aside: \"ben thanh\" finds \"Bến Thành\").\n"
     "\n"
     "Exit status: 0 answered, 1 empty answer, 2 bad request or unreadable city.\n"
     "check: 0 no findings, 1 findings, 2 a file cannot be read. import-gtfs: 0 written,\n"
@@ -119,6 +123,9 @@ public:
         if (name == "trip" && argCount == 3 && cmd[1] == "--graph") {
             return WithNetwork([&] { return GraphTrip(cmd[2], cmd[3]); });
         }
+        if (name == "find" && argCount == 1) {
+            return WithNetwork([&] { return Find(cmd[1]); });
+        }
         if (name == "check") {
             return Check({cmd.begin() + 1, cmd.end()});
         }
@@ -126,7 +133,7 @@ public:
             return ImportGtfs({cmd.begin() + 1, cmd.end()});
         }
         if (name == "cities" || name == "stops" || name == "routes" || name == "route" ||
-            name == "serving" || name == "trip") {
+            name == "serving" || name == "trip" || name == "find") {
             Fail("wrong number of arguments for '" + name + "' (see --help)");
         } else {
             Fail("unknown command '" + name + "' (see --help)");
@@ -239,16 +246,58 @@ private:
         return kBadRequest;
     }
 
-    // The stop table position of the stop named exactly `name`, or nothing (with a message).
-    std::optional<int> FindStopPosition(const std::string& name) const {
+    const search::StopIndex& Index() {
+        if (!m_index) {
+            m_index.emplace(m_graph.m_stopNames);
+        }
+        return *m_index;
+    }
+
+    // The stop table position of the stop `name` names: the stop of exactly that name, else the
+    // one best match of a stop search (named on stderr). Nothing, with a message, when no stop
+    // or several equally good ones match.
+    std::optional<int> FindStopPosition(const std::string& name) {
         const CString wanted = text::FromUtf8(name);
         const auto& names = m_graph.m_stopNames;
         const auto it = std::lower_bound(names.begin(), names.end(), wanted);
-        if (it == names.end() || *it != wanted) {
-            Fail("no stop named '" + name + "' (see the stops command)");
+        if (it != names.end() && *it == wanted) {
+            return static_cast<int>(it - names.begin());
+        }
+        const std::vector<search::StopMatch> matches = Index().Find(wanted);
+        if (matches.empty()) {
+            Fail("no stop named '" + name + "' and none like it (see the stops command)");
             return std::nullopt;
         }
-        return static_cast<int>(it - names.begin());
+        std::size_t best = 1;
+        while (best < matches.size() && matches[best].rank == matches.front().rank) {
+            ++best;
+        }
+        if (best > 1) {
+            std::string list;
+            for (std::size_t k = 0; k < best && k < kMaxListed; ++k) {
+                list += (k == 0 ? "" : ", ") + StopName(matches[k].stop);
+            }
+            Fail("'" + name + "' matches " + std::to_string(best) + " stops equally well: " + list +
+                 (best > kMaxListed ? ", ..." : ""));
+            return std::nullopt;
+        }
+        const int position = matches.front().stop - 1;
+        std::fprintf(stderr, "using stop: %s\n", StopName(matches.front().stop).c_str());
+        return position;
+    }
+
+    std::string StopName(int stop) const {
+        return text::ToUtf8(m_graph.m_stopNames[static_cast<std::size_t>(stop - 1)]);
+    }
+
+    int Find(const std::string& typed) {
+        std::string out;
+        const std::vector<search::StopMatch> matches = Index().Find(text::FromUtf8(typed));
+        for (const search::StopMatch& match : matches) {
+            out += std::to_string(match.stop) + '\t' + StopName(match.stop) + '\n';
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return matches.empty() ? kNoAnswer : kAnswered;
     }
 
     int Answer(const CString& answer) {
@@ -376,9 +425,13 @@ private:
         }
     }
 
+    // How many of several equally good stops a message names.
+    static constexpr std::size_t kMaxListed = 10;
+
     Options m_options;
     std::string m_dataFolder;
     BUS::BusGraph m_graph;
+    std::optional<search::StopIndex> m_index; // built on the first stop search
 };
 
 } // namespace

@@ -76,9 +76,11 @@ protected:
         std::ofstream(root / "many" / "Beta.txt", std::ios::binary)
             << Utf16RouteFile("7\tChợ Lớn - Bến Thành\r\n7\tBến Thành - Chợ Lớn\n");
         std::ofstream(root / "one" / "Solo.txt", std::ios::binary) << "1\tA-B\n";
-        // P -5-> Q -5-> R -9-> S;  "" -4-> A  (the stop with the empty name)
+        // P -5-> Q -5-> R -9-> S;  "" -4-> A  (the stop with the empty name);
+        // Ba Đình -6-> Bà Đình  (names that differ only in a mark)
         std::filesystem::create_directories(root / "trip");
-        std::ofstream(root / "trip" / "Trip.txt", std::ios::binary) << "5\tP-Q-R\n9\tR-S\n4\t-A\n";
+        std::ofstream(root / "trip" / "Trip.txt", std::ios::binary)
+            << testsupport::Utf16RouteFile("5\tP-Q-R\n9\tR-S\n4\t-A\n6\tBa Đình-Bà Đình\n");
         std::ofstream(root / "empty.txt", std::ios::binary) << "";
     }
     static void TearDownTestSuite() {
@@ -270,6 +272,34 @@ TEST_F(CliFixture, HelpVersionAndTheSampleCities) {
         EXPECT_EQ(routes.status, 0) << city;
         EXPECT_GE(std::count(routes.out.begin(), routes.out.end(), '\n'), 15) << city;
     }
+}
+
+TEST_F(CliFixture, TypedStopNamesResolveToTheBestMatch) {
+    const std::string trip = (s_dir->Path() / "trip").string();
+    const std::string many = (s_dir->Path() / "many").string();
+
+    Result r = RunCli({"--data", trip, "find", "ba dinh"}, s_dir->Path());
+    EXPECT_EQ(r.out, "3\tBa Đình\n4\tBà Đình\n");
+    EXPECT_EQ(r.status, 0);
+
+    r = RunCli({"--data", trip, "find", "xyz"}, s_dir->Path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+
+    // An exact name wins over its look-alike.
+    r = RunCli({"--data", trip, "serving", "Bà Đình"}, s_dir->Path());
+    EXPECT_EQ(r.out, "6\n");
+    EXPECT_EQ(r.err, "");
+
+    r = RunCli({"--data", trip, "serving", "ba dinh"}, s_dir->Path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "nalvo-cli: 'ba dinh' matches 2 stops equally well: Ba Đình, Bà Đình\n");
+
+    r = RunCli({"--data", many, "--city", "Beta", "trip", "ben thanh", "CHO LON"}, s_dir->Path());
+    EXPECT_EQ(r.out, "Tuyến: 7\nBến Thành,Chợ Lớn\n");
+    EXPECT_EQ(r.err, "using stop: Bến Thành\nusing stop: Chợ Lớn\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(CliFixture, UnpairedSurrogateIsWrittenAsReplacementCharacter) {
