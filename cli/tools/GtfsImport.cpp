@@ -436,14 +436,14 @@ private:
                                 " left out: route_id " + ListSome(withoutTrips));
         }
         if (offPattern > 0) {
-            out.notes.push_back(Plural(offPattern, "trip follows", "trips follow") +
-                                " a less frequent stop pattern than the one written for its route "
-                                "and direction");
+            out.notes.push_back(Plural(offPattern, "trip is", "trips are") +
+                                " not on the stop pattern written for " +
+                                (offPattern == 1 ? "its" : "their") +
+                                " route and direction, the most frequent one");
         }
         if (merged > 0) {
-            out.notes.push_back(
-                Plural(merged, "place where a trip stops", "places where trips stop") +
-                " again at a stop of the same name right after it: written once");
+            out.notes.push_back(Plural(merged, "call", "calls") +
+                                " right after a call at a stop of the same name: written once");
         }
         if (!unnamedUsed.empty()) {
             out.notes.push_back(Plural(unnamedUsed.size(), "stop has", "stops have") +
@@ -622,10 +622,18 @@ std::string RouteTableText(const GtfsImport& import) {
 }
 
 void WriteImport(const GtfsImport& import, const std::string& outPath) {
+    const std::string tablePath = outPath + ".routes.tsv";
+    // Refused before anything is written: a rename onto a folder would fail half-way.
+    for (const std::string& target : {outPath, tablePath}) {
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            throw FeedError("cannot write " + target + ": it is a folder");
+        }
+    }
     PendingFile routeFile(outPath, RouteFileBytes(import));
-    PendingFile table(outPath + ".routes.tsv", RouteTableText(import));
-    table.Commit();
+    PendingFile table(tablePath, RouteTableText(import));
     routeFile.Commit();
+    table.Commit();
 }
 
 } // namespace tools

@@ -334,9 +334,10 @@ private:
                              [&](std::uint32_t s) { return m_stops[s].manyRoutes; });
             if (isolated) {
                 Add(line.file, line.line, kind::kIsolatedLine,
-                    Route(line.number) + ": no other route serves any of its " +
-                        std::to_string(line.stops.size()) +
-                        (line.stops.size() == 1 ? " stop" : " stops"));
+                    Route(line.number) + ": no other route serves " +
+                        (line.stops.size() == 1
+                             ? std::string("its one stop")
+                             : "any of its " + std::to_string(line.stops.size()) + " stops"));
             }
         }
     }
@@ -481,9 +482,12 @@ std::string FormatCheckReport(const CheckReport& report, const std::vector<std::
         out += (f.file < names.size() ? names[f.file] : std::string("?")) + ":" +
                std::to_string(f.line) + ": " + std::string(f.kind) + ": " + f.detail + "\n";
     }
-    out += "Summary: " + std::to_string(report.routes) + " routes, " +
-           std::to_string(report.lines) + " lines, " + std::to_string(report.stops) + " stops, " +
-           std::to_string(report.edges) + " edges\n";
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    out += "Summary: " + count(report.routes, "route", "routes") + ", " +
+           count(report.lines, "line", "lines") + ", " + count(report.stops, "stop", "stops") +
+           ", " + count(report.edges, "edge", "edges") + "\n";
     if (report.findings.empty()) {
         out += "Findings: none\n";
         return out;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+// GTFS feeds that the tests write themselves: file name to file text.
+namespace gtfsfeed {
+
+using Feed = std::map<std::string, std::string>;
+
+// Route 10 in both directions (return seen first), route "05", two routes without a numeric
+// short name, one route without trips; quoted CSV, a UTF-8 order mark, CR LF and LF.
+Feed Small();
+
+void WriteFolder(const std::filesystem::path& folder, const Feed& feed);
+// A zip archive of the feed, every file under `prefix` ("" or "folder/"). Written with libzip.
+void WriteZip(const std::filesystem::path& zip, const Feed& feed, const std::string& prefix = "");
+
+// What Small() imports to, as UTF-8 lines.
+extern const char* const kSmallRouteFile;
+extern const char* const kSmallRouteTable;
+
+} // namespace gtfsfeed
