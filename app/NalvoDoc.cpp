@@ -1,0 +1,6 @@
+#include "NalvoDoc.h"
+
+bool CNalvoDoc::OnNewDocument() {
+    ++m_generation;
+    return true;
+}

@@ -1,0 +1,115 @@
+#include "DlgFindBusPath.h"
+
+#include "TripSearch.h"
+#include "app/platform/WaitCursor.h"
+#include "app/resource.h"
+
+namespace {
+
+const NotifyEntry<DlgFindBusPath> kMessageMap[] = {
+    {IDC_BUTTON_FIND, Notification::Clicked, &DlgFindBusPath::OnFind},
+    {IDC_CHECK_TWO_ROUTES, Notification::Clicked, &DlgFindBusPath::OnTwoRoutes},
+    {IDC_COMBO_START, Notification::SelChange, &DlgFindBusPath::OnSelChangeStart},
+    {IDC_COMBO_END, Notification::SelChange, &DlgFindBusPath::OnSelChangeEnd},
+};
+
+} // namespace
+
+DlgFindBusPath::DlgFindBusPath(QWidget* parent) : CDialog(IDD_DLGFINDBUSPATH, parent) {}
+
+void DlgFindBusPath::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_COMBO_START, m_comboStart);
+    DDX_Control(pDX, IDC_COMBO_END, m_comboEnd);
+    DDX_Text(pDX, IDC_EDIT_RESULT, m_result);
+    DDX_Text(pDX, IDC_STATIC_START_ROUTES, m_startRoutes);
+    DDX_Text(pDX, IDC_STATIC_END_ROUTES, m_endRoutes);
+    DDX_Check(pDX, IDC_CHECK_TWO_ROUTES, m_twoRoutes);
+}
+
+bool DlgFindBusPath::OnNotify(int id, Notification code) {
+    return DispatchNotify<DlgFindBusPath>(*this, kMessageMap, id, code);
+}
+
+bool DlgFindBusPath::OnInitDialog() {
+    CDialog::OnInitDialog();
+    const struct {
+        int id;
+        const char16_t* text;
+    } labels[] = {{IDC_LABEL_START, u"Điểm đi"},
+                  {IDC_LABEL_END, u"Điểm đến"},
+                  {IDC_LABEL_START_ROUTES, u"Tuyến"},
+                  {IDC_LABEL_END_ROUTES, u"Tuyến"}};
+    for (const auto& label : labels) {
+        if (CWnd* item = GetDlgItem(label.id)) {
+            item->SetWindowText(label.text);
+        }
+    }
+    if (m_pGraph != nullptr) {
+        // In stop table order, unsorted: list position p is stop number p + 1.
+        for (const CString& name : m_pGraph->m_stopNames) {
+            m_comboStart.AddString(name);
+            m_comboEnd.AddString(name);
+        }
+        if (m_comboStart.GetCount() > 0) {
+            m_comboStart.SetCurSel(0);
+        }
+        if (m_comboEnd.GetCount() > 1) {
+            m_comboEnd.SetCurSel(1);
+        }
+    }
+    UpdateData(true);
+    UpdateData(false);
+    OnSelChangeStart();
+    OnSelChangeEnd();
+    UpdateData(false);
+    return true;
+}
+
+void DlgFindBusPath::RebuildRoutes(CComboBox& list, CString& routes) {
+    UpdateData(true);
+    CString stop;
+    const bool selected = list.GetLBText(list.GetCurSel(), stop) != CB_ERR;
+    if (m_pGraph == nullptr) {
+        return;
+    }
+    routes = selected ? ListStopRoutes(*m_pGraph, stop) : CString();
+    UpdateData(false);
+}
+
+void DlgFindBusPath::OnSelChangeStart() {
+    RebuildRoutes(m_comboStart, m_startRoutes);
+}
+
+void DlgFindBusPath::OnSelChangeEnd() {
+    RebuildRoutes(m_comboEnd, m_endRoutes);
+}
+
+void DlgFindBusPath::OnTwoRoutes() {
+    UpdateData(true);
+    UpdateData(false);
+}
+
+void DlgFindBusPath::OnFind() {
+    UpdateData(true);
+    if (m_pGraph == nullptr) {
+        return;
+    }
+    UpdateData(true);
+    CWaitCursor wait;
+    m_result.clear();
+    // A list without a selection names no stop: there is no trip to look for.
+    CString startName;
+    CString endName;
+    const int start = m_comboStart.GetCurSel();
+    const int end = m_comboEnd.GetCurSel();
+    if (m_comboStart.GetLBText(start, startName) != CB_ERR &&
+        m_comboEnd.GetLBText(end, endName) != CB_ERR) {
+        if (m_twoRoutes != 0) {
+            m_result = FindTwoRouteTrip(*m_pGraph, m_startRoutes, m_endRoutes, startName, endName);
+        } else {
+            m_result = FindGraphTrip(*m_pGraph, start, end);
+        }
+    }
+    UpdateData(false);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/platform/Dialog.h"
+#include "route/BusGraph.h"
+
+// The find-trip dialog: a start and an end stop (list position p is stop number p + 1), the
+// routes serving each, and the trip answer on Find.
+class DlgFindBusPath : public CDialog {
+public:
+    explicit DlgFindBusPath(QWidget* parent = nullptr);
+    ~DlgFindBusPath() override = default;
+
+    CComboBox m_comboStart;
+    CComboBox m_comboEnd;
+    CString m_result;
+    BUS::BusGraph* m_pGraph = nullptr; // the view's network, not owned
+    CString m_startRoutes;
+    CString m_endRoutes;
+    int m_twoRoutes = 1; // 1: the direct-or-one-change answer; 0: the stop graph's answer
+
+    void OnFind();
+    void OnTwoRoutes();
+    void OnSelChangeStart();
+    void OnSelChangeEnd();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    bool OnInitDialog() override;
+    bool OnNotify(int id, Notification code) override;
+
+private:
+    // Rebuilds `routes` from the stop selected in `list`; an unselected list gives no routes.
+    void RebuildRoutes(CComboBox& list, CString& routes);
+};
