@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
   libicu-dev libzip-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-noto-core fonts-dejavu-core xvfb xauth
 )
 
 missing=()
