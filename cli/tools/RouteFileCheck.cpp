@@ -1,6 +1,7 @@
 #include "RouteFileCheck.h"
 
 #include "Unicode.h"
+#include "route/StopNameTable.h"
 #include "route/StringOps.h"
 #include "route/TextFile.h"
 
@@ -22,7 +23,7 @@ struct StopInfo {
     std::size_t uses = 0; // occurrences on all lines
     int route = 0;        // the route of its first line
     bool manyRoutes = false;
-    CString firstRaw; // its first spelling in the file
+    CString dottedRaw; // its first spelling, where that holds a full stop
 };
 
 struct LineInfo {
@@ -159,10 +160,32 @@ private:
         m_report.findings.push_back(Finding{file, line, kind, std::move(detail)});
     }
 
+    // The name the loader makes of a piece: full stops removed, white space trimmed.
+    static CStringView Normalise(CStringView piece, CString& buffer) {
+        buffer.clear();
+        for (char16_t c : piece) {
+            if (c != u'.') {
+                buffer.push_back(c);
+            }
+        }
+        CStringView name = buffer;
+        while (!name.empty() && text::IsWhiteSpace(name.front())) {
+            name.remove_prefix(1);
+        }
+        while (!name.empty() && text::IsWhiteSpace(name.back())) {
+            name.remove_suffix(1);
+        }
+        return name;
+    }
+
     void CheckLine(std::size_t file, long lineNo, const CString& raw) {
-        CString line = raw;
-        text::TrimLeft(line);
-        text::TrimRight(line);
+        CStringView line = raw;
+        while (!line.empty() && text::IsWhiteSpace(line.front())) {
+            line.remove_prefix(1);
+        }
+        while (!line.empty() && text::IsWhiteSpace(line.back())) {
+            line.remove_suffix(1);
+        }
         if (line.empty()) {
             Add(file, lineNo, kind::kBlankLine,
                 raw.empty() ? "skipped: the line is empty"
@@ -179,22 +202,21 @@ private:
                     ": " + Shown(line));
             return;
         }
-        const int number = text::ParseInt(m_fields[0]);
-        if (!IsPlainNumber(m_fields[0])) {
+        const CStringView numberField = m_fields[0];
+        const int number = text::ParseInt(numberField);
+        if (!IsPlainNumber(CString(numberField))) {
             Add(file, lineNo, kind::kNumberNotPlain,
-                Q(m_fields[0]) + " is read as " + Route(number));
-        } else if (DigitsOverflow(m_fields[0])) {
+                Q(numberField) + " is read as " + Route(number));
+        } else if (DigitsOverflow(CString(numberField))) {
             Add(file, lineNo, kind::kNumberOutOfRange,
-                Q(m_fields[0]) + " is beyond the int range and is read as " + Route(number));
+                Q(numberField) + " is beyond the int range and is read as " + Route(number));
         }
         if (m_fields.size() > 2) {
-            CString rest = m_fields[2];
-            for (std::size_t i = 3; i < m_fields.size(); ++i) {
-                rest += u'\t';
-                rest += m_fields[i];
-            }
+            // Everything after the second tab, as written.
+            const std::size_t from = static_cast<std::size_t>(m_fields[2].data() - line.data());
             Add(file, lineNo, kind::kIgnoredField,
-                Route(number) + ": what follows the second tab is ignored: " + Shown(rest));
+                Route(number) +
+                    ": what follows the second tab is ignored: " + Shown(line.substr(from)));
         }
         m_routeNumbers.insert(number);
 
@@ -205,20 +227,14 @@ private:
             Add(file, lineNo, kind::kNoStops,
                 Route(number) + ": the stops field is empty; the line has no stops");
         } else if (m_pieces.size() == 1) {
-            CString only = m_pieces[0];
-            text::Replace(only, u".", u"");
-            text::TrimLeft(only);
-            text::TrimRight(only);
             Add(file, lineNo, kind::kOneStop,
-                Route(number) + ": one stop only (" + Q(only) + "); the line has no edge");
+                Route(number) + ": one stop only (" + Q(Normalise(m_pieces[0], m_name)) +
+                    "); the line has no edge");
         }
-        CString previous;
+        info.stops.reserve(m_pieces.size());
         for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-            const CString& piece = m_pieces[i];
-            CString name = piece;
-            text::Replace(name, u".", u"");
-            text::TrimLeft(name);
-            text::TrimRight(name);
+            const CStringView piece = m_pieces[i];
+            const CStringView name = Normalise(piece, m_name);
             if (name.empty()) {
                 std::string why;
                 if (!piece.empty()) {
@@ -235,15 +251,15 @@ private:
                         ")");
             } else {
                 CheckSpelling(file, lineNo, piece, name);
-                if (i > 0 && name == previous) {
-                    Add(file, lineNo, kind::kRepeatedStop,
-                        Route(number) + ": " + Q(name) + " is stop " + std::to_string(i) +
-                            " and stop " + std::to_string(i + 1) +
-                            "; the line has an edge from the stop to itself");
-                }
             }
-            info.stops.push_back(Intern(name, piece, file, lineNo, number));
-            previous = std::move(name);
+            const std::uint32_t id = Intern(name, piece, file, lineNo, number);
+            if (!name.empty() && !info.stops.empty() && info.stops.back() == id) {
+                Add(file, lineNo, kind::kRepeatedStop,
+                    Route(number) + ": " + Q(name) + " is stop " + std::to_string(i) +
+                        " and stop " + std::to_string(i + 1) +
+                        "; the line has an edge from the stop to itself");
+            }
+            info.stops.push_back(id);
         }
         if (info.stops.size() > 1) {
             m_report.edges += info.stops.size() - 1;
@@ -252,8 +268,8 @@ private:
     }
 
     // What the loader silently changes in a spelling: reported once per spelling.
-    void CheckSpelling(std::size_t file, long lineNo, const CString& piece, const CString& name) {
-        const bool dotted = piece.find(u'.') != CString::npos;
+    void CheckSpelling(std::size_t file, long lineNo, CStringView piece, CStringView name) {
+        const bool dotted = piece.find(u'.') != CStringView::npos;
         // " - " is the usual separator: one space on either side of a name is not padding.
         CStringView inner = piece;
         if (!inner.empty() && inner.front() == u' ') {
@@ -277,25 +293,26 @@ private:
         }
     }
 
-    std::uint32_t Intern(const CString& name, const CString& raw, std::size_t file, long lineNo,
+    std::uint32_t Intern(CStringView name, CStringView raw, std::size_t file, long lineNo,
                          int number) {
-        const auto [it, added] =
-            m_stopIndex.emplace(name, static_cast<std::uint32_t>(m_stops.size()));
-        if (added) {
+        const std::size_t before = m_names.Size();
+        const std::uint32_t id = m_names.Intern(name);
+        if (m_names.Size() != before) {
             StopInfo info;
             info.file = file;
             info.line = lineNo;
             info.route = number;
-            info.firstRaw = raw;
+            if (raw.find(u'.') != CStringView::npos) {
+                info.dottedRaw = raw;
+            }
             m_stops.push_back(std::move(info));
-            m_stopNames.push_back(&it->first);
         }
-        StopInfo& stop = m_stops[it->second];
+        StopInfo& stop = m_stops[id];
         ++stop.uses;
         if (stop.route != number) {
             stop.manyRoutes = true;
         }
-        return it->second;
+        return id;
     }
 
     void CheckRoutes() {
@@ -359,7 +376,7 @@ private:
         std::vector<CString> folded(n);
         std::unordered_map<CString, std::uint32_t> groupOf; // folded form -> preferred stop
         for (std::uint32_t s = 0; s < n; ++s) {
-            nfc[s] = unicode::Nfc(*m_stopNames[s]);
+            nfc[s] = unicode::Nfc(m_names.Name(s));
             spaced[s] = CollapseWhiteSpace(nfc[s]);
             folded[s] = unicode::FoldCase(spaced[s]);
             const auto [it, added] = groupOf.emplace(folded[s], s);
@@ -372,8 +389,8 @@ private:
             if (ref == s) {
                 continue;
             }
-            const CString& name = *m_stopNames[s];
-            const CString& other = *m_stopNames[ref];
+            const CStringView name = m_names.Name(s);
+            const CStringView other = m_names.Name(ref);
             const std::string pair =
                 Q(name) + " and " + Q(other) + " (line " + std::to_string(m_stops[ref].line) + ")";
             std::string_view found;
@@ -408,8 +425,8 @@ private:
         // A full stop joins what it stood between ("TP.HCM" is read as "TPHCM"); read as a space
         // instead, does the name meet another stop?
         for (std::uint32_t s = 0; s < n; ++s) {
-            const CString& raw = m_stops[s].firstRaw;
-            if (raw.find(u'.') == CString::npos) {
+            const CString& raw = m_stops[s].dottedRaw;
+            if (raw.empty()) {
                 continue;
             }
             CString asSpace = raw;
@@ -426,23 +443,23 @@ private:
             text::TrimRight(written);
             const std::uint32_t ref = it->second;
             Add(m_stops[s].file, m_stops[s].line, kind::kFullStopVariant,
-                Q(*m_stopNames[s]) + " (written " + Q(written) + ") and " + Q(*m_stopNames[ref]) +
+                Q(m_names.Name(s)) + " (written " + Q(written) + ") and " + Q(m_names.Name(ref)) +
                     " (line " + std::to_string(m_stops[ref].line) +
                     ") differ in full stops, which are removed: two stops");
         }
     }
 
-    static std::string Form(const CString& name) {
+    static std::string Form(CStringView name) {
         return unicode::IsNfc(name) ? "precomposed" : "decomposed";
     }
 
     CheckReport m_report;
-    std::vector<CString> m_fields;
-    std::vector<CString> m_pieces;
+    std::vector<CStringView> m_fields;
+    std::vector<CStringView> m_pieces;
+    CString m_name; // the buffer of Normalise
     std::vector<LineInfo> m_lines;
     std::vector<StopInfo> m_stops;
-    std::vector<const CString*> m_stopNames; // keys of m_stopIndex, which never move
-    std::unordered_map<CString, std::uint32_t> m_stopIndex;
+    BUS::StopNameTable m_names; // ids in the order first met, as m_stops
     std::unordered_set<CString> m_spellings;
     std::unordered_set<int> m_routeNumbers;
 };
