@@ -3,6 +3,7 @@
 //
 //   bench_tools                    run the benchmarks
 //   bench_tools --write-feed DIR   only write the generated feed to DIR (to time nalvo-cli on it)
+//   bench_tools --write-large FILE only write the large generated network to FILE
 #include "NetworkGenerator.h"
 #include "cli/tools/GtfsImport.h"
 #include "cli/tools/RouteFileCheck.h"
@@ -170,6 +171,9 @@ BENCHMARK(BM_CheckLarge)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-feed") == 0) {
         return WriteFeed(argv[2]) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--write-large") == 0) {
+        return netgen::WriteRouteFile(argv[2], netgen::Large()) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
