@@ -371,7 +371,13 @@ private:
         for (const std::string& city : cities) {
             paths.push_back(text::FromNativeBytes(city));
         }
-        const tools::CheckReport report = tools::CheckRouteFiles(paths);
+        tools::CheckReport report;
+        try {
+            report = tools::CheckRouteFiles(paths);
+        } catch (const std::exception& e) {
+            Fail(std::string("check: ") + e.what());
+            return kBadRequest;
+        }
         if (!report.unopened.empty()) {
             Fail("cannot read '" + cities[report.unopened.front()] + "'");
             return kBadRequest;
