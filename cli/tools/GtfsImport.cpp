@@ -170,8 +170,7 @@ private:
             }
             m_stopName.push_back(named->second);
             m_stopUnnamed.push_back(unnamed);
-            const CString raw = text::FromUtf8(table.Raw(name));
-            m_stopHyphen.push_back(raw.find(u'-') != CString::npos);
+            m_stopHyphen.push_back(table.Raw(name).find('-') != std::string_view::npos);
         }
     }
 
