@@ -1,0 +1,137 @@
+// The application's speed as the traveller feels it: from start to the first painted main
+// window, and opening the find-trip dialog on a city of about 4,000 stops (both lists filled,
+// both route texts built, the window painted).
+//
+//   bench_app                 Google Benchmark runs of both, in one process
+//   bench_app --first-paint   starts like nalvo, prints the wall clock (ns since the epoch) at
+//                             the first paint of the main window and exits; scripts/measure-app.sh
+//                             takes the whole start of a fresh process from it
+
+#include "MainFrm.h"
+#include "Nalvo.h"
+#include "NalvoView.h"
+#include "NetworkGenerator.h"
+#include "platform/Application.h"
+#include "route/StringOps.h"
+#include "trip/DlgFindBusPath.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// Notes the first paint of a widget named `name` or of any widget inside a window of that name;
+// it watches the whole application, since a window may paint while it is being shown.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const char* name) : m_name(QString::fromLatin1(name)) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget != nullptr &&
+                (widget->objectName() == m_name || widget->window()->objectName() == m_name)) {
+                painted = true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_name;
+};
+
+void WaitForPaint(const PaintWatch& watch) {
+    while (!watch.painted) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void BM_StartToFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        PaintWatch watch("CNalvoView");
+        CNalvoApp app;
+        if (!app.InitInstance(QApplication::arguments())) {
+            state.SkipWithError("start-up failed");
+            return;
+        }
+        WaitForPaint(watch);
+        state.PauseTiming();
+        app.MainFrame()->close();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_OpenFindTrip(benchmark::State& state) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("nalvo-bench-app-" + std::to_string(::getpid()) + ".txt"))
+                                 .string();
+    if (!netgen::WriteRouteFile(path, netgen::City())) {
+        state.SkipWithError("cannot write the city");
+        return;
+    }
+    BUS::BusGraph graph;
+    graph.LoadFiles({text::FromNativeBytes(path)});
+    std::filesystem::remove(path);
+    for (auto _ : state) {
+        PaintWatch watch("dialog102");
+        DlgFindBusPath dlg;
+        dlg.m_pGraph = &graph;
+        if (!dlg.Create()) {
+            state.SkipWithError("the dialog did not open");
+            return;
+        }
+        WaitForPaint(watch);
+        state.PauseTiming();
+        dlg.EndDialog(IDCANCEL);
+        state.ResumeTiming();
+    }
+    state.counters["stops"] = static_cast<double>(graph.m_stopNames.size());
+}
+BENCHMARK(BM_OpenFindTrip)->Unit(benchmark::kMillisecond);
+
+int FirstPaint(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    platform::InitApplication();
+    PaintWatch watch("CNalvoView");
+    CNalvoApp app;
+    if (!app.InitInstance(QApplication::arguments())) {
+        return 1;
+    }
+    WaitForPaint(watch);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("%lld\n", static_cast<long long>(
+                              std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--first-paint") == 0) {
+        return FirstPaint(argc, argv);
+    }
+    QApplication qapp(argc, argv);
+    platform::InitApplication();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
