@@ -19,7 +19,7 @@ public:
     ~CMainFrame() override;
 
     // Builds the frame with its view and bar (resource 128: title, icon, accelerators); false
-    // when any part fails.
+    // when any piece of it fails.
     bool LoadFrame();
     void OnCommand(int id);
     void OnExit();

@@ -35,7 +35,7 @@ bool CCommandBar::InsertMenuBar(int menuBarId, int) {
         return false;
     }
     for (std::size_t i = 0; i < bar->buttons.size(); ++i) {
-        const platform::MenuBarButton& spec = bar->buttons[i];
+        const platform::MenuBarButton& entry = bar->buttons[i];
         // The first button sits on the left, the others on the right, as the handheld's bar.
         if (i == 1) {
             auto* gap = new QWidget(m_bar);
@@ -43,17 +43,17 @@ bool CCommandBar::InsertMenuBar(int menuBarId, int) {
             m_bar->addWidget(gap);
         }
         auto* button = new QToolButton(m_bar);
-        button->setObjectName(QStringLiteral("menuBarButton%1").arg(spec.command));
-        button->setText(ToQString(platform::LoadString(spec.textString)));
+        button->setObjectName(QStringLiteral("menuBarButton%1").arg(entry.command));
+        button->setText(ToQString(platform::LoadString(entry.textString)));
         button->setAutoRaise(true);
-        if (spec.dropDown) {
-            if (spec.popup < 0 || static_cast<std::size_t>(spec.popup) >= menu->popups.size()) {
+        if (entry.dropDown) {
+            if (entry.popup < 0 || static_cast<std::size_t>(entry.popup) >= menu->popups.size()) {
                 return false;
             }
             auto* popup = new QMenu(button);
-            popup->setObjectName(QStringLiteral("popup%1").arg(spec.command));
+            popup->setObjectName(QStringLiteral("popup%1").arg(entry.command));
             for (const platform::MenuItem& item :
-                 menu->popups[static_cast<std::size_t>(spec.popup)].second) {
+                 menu->popups[static_cast<std::size_t>(entry.popup)].second) {
                 QAction* action = popup->addAction(ToQString(item.text));
                 action->setData(item.command);
                 const int command = item.command;
@@ -68,7 +68,7 @@ bool CCommandBar::InsertMenuBar(int menuBarId, int) {
             // The arrow of a drop-down button would only repeat what the button does.
             button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         } else {
-            const int command = spec.command;
+            const int command = entry.command;
             QObject::connect(button, &QToolButton::clicked, m_bar, [this, command] {
                 if (m_sink) {
                     m_sink(command);

@@ -234,8 +234,9 @@ void DialogWindow::ApplyTemplate(const ControlTemplate& control, bool setText) {
             label->setText(ToQString(control.text));
         }
         label->SetTemplateRect(rect);
-        label->setProperty("textArea", (control.styles & style::Border) != 0 &&
-                                           rect.height() >= 3 * QFontMetrics(label->font()).height());
+        label->setProperty("textArea",
+                           (control.styles & style::Border) != 0 &&
+                               rect.height() >= 3 * QFontMetrics(label->font()).height());
         return;
     }
     if (auto* combo = qobject_cast<ComboBoxWidget*>(widget)) {
@@ -268,8 +269,8 @@ void DialogWindow::FitClient() {
             auto* label = qobject_cast<StaticWidget*>(widget);
             const QRect full = label != nullptr ? label->TemplateRect()
                                                 : widget->property("templateRect").toRect();
-            const int height = std::clamp(available - margin - full.top(), std::min(lines, full.height()),
-                                          full.height());
+            const int height = std::clamp(available - margin - full.top(),
+                                          std::min(lines, full.height()), full.height());
             if (label != nullptr) {
                 label->SetHeightLimit(height);
             } else {

@@ -127,6 +127,7 @@ TEST_F(CityCommand, TheCityChosenIsLoaded) {
     City("Beta.txt", 2);
     ModalScript script([](CDialog& dlg) {
         ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_CITY, 1));
+        SaveScreenshot(dlg.Window(), "city-choice-second");
         dlg.PressButton(IDOK);
         EXPECT_EQ(dynamic_cast<DlgCity&>(dlg).m_city, u"Beta.txt");
     });

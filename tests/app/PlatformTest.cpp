@@ -52,6 +52,7 @@ TEST(ComboBox, SortedAndUnsortedListsAddSelectAndRead) {
     EXPECT_EQ(guitest::Entries(dlg, IDC_COMBO_CITY),
               (std::vector<std::string>{"Alpha", "alpha", "beta", "beta", "Gamma", "Ánh"}));
     EXPECT_EQ(sorted.GetCurSel(), CB_ERR) << "adding selects nothing";
+    guitest::SaveScreenshot(dlg.Window(), "combo-nothing-selected");
 
     EXPECT_EQ(sorted.SetCurSel(4), 4);
     CString text = u"unchanged";
@@ -152,6 +153,7 @@ TEST(Dialog, OpensFullScreenOverTheMainWindowWithItsCaptionStripOnTop) {
     const QPoint listAt = dlg.ControlWidget(IDC_COMBO_START)->mapTo(dlg.Window(), QPoint(0, 0));
     EXPECT_LT(okAt.y() + ok->height(), listAt.y() + 2);
     EXPECT_GT(okAt.x(), dlg.Window()->width() / 2);
+    guitest::SaveScreenshot(dlg.Window(), "dialog-over-main-window");
 
     DlgCity alone; // without a main window: the handheld's screen size
     ASSERT_TRUE(alone.Create());
@@ -181,7 +183,9 @@ TEST(Dialog, PlacesControlsInDialogUnitsOfItsFont) {
     EXPECT_GE(answer->height(), 3 * baseY);
     dlg.Window()->resize(240, 480);
     guitest::Settle();
-    EXPECT_EQ(answer->geometry(), QRect(px(7, baseX), py(80, baseY), px(142, baseX), py(90, baseY)));
+    EXPECT_EQ(answer->geometry(),
+              QRect(px(7, baseX), py(80, baseY), px(142, baseX), py(90, baseY)));
+    guitest::SaveScreenshot(dlg.Window(), "find-trip-tall-window");
     dlg.Window()->resize(240, 320);
     guitest::Settle();
     // A drop-down list is one line high when closed, and no wider than its template says.
