@@ -63,10 +63,12 @@ bool CCommandBar::InsertMenuBar(int menuBarId, int) {
                     }
                 });
             }
-            button->setMenu(popup);
-            button->setPopupMode(QToolButton::InstantPopup);
-            // The arrow of a drop-down button would only repeat what the button does.
-            button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+            // As on a handheld, the menu rises from the bar, its right edge on the button's.
+            QObject::connect(button, &QToolButton::clicked, popup, [button, popup] {
+                const QSize size = popup->sizeHint();
+                popup->popup(
+                    button->mapToGlobal(QPoint(button->width() - size.width(), -size.height())));
+            });
         } else {
             const int command = entry.command;
             QObject::connect(button, &QToolButton::clicked, m_bar, [this, command] {
@@ -94,5 +96,6 @@ QToolButton* CCommandBar::Button(int command) const {
 
 QMenu* CCommandBar::PopupOf(int command) const {
     QToolButton* button = Button(command);
-    return button == nullptr ? nullptr : button->menu();
+    return button == nullptr ? nullptr
+                             : button->findChild<QMenu*>(QStringLiteral("popup%1").arg(command));
 }

@@ -98,9 +98,13 @@ TEST_F(Shell, MainWindowShowsThePictureAndTheMenuBarAtTheBottom) {
                                                                {"Tìm lộ trình", ID_FINDBUSPATH},
                                                                {"Thoát", IDM_EXIT}}));
     SaveScreenshot(frame, "main-window");
-    popup->popup(menuButton->mapToGlobal(QPoint(0, 0)) - QPoint(0, popup->sizeHint().height()));
+    // The menu rises from the bar, ending at the button's right edge.
+    QTest::mouseClick(menuButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     guitest::Settle();
+    const QRect button(menuButton->mapToGlobal(QPoint(0, 0)), menuButton->size());
+    EXPECT_EQ(popup->geometry().bottom(), button.top() - 1);
+    EXPECT_EQ(popup->geometry().right(), button.right());
     SaveScreenshot(popup, "main-menu");
     popup->close();
 }
