@@ -58,11 +58,11 @@ CDialog::CDialog(int templateId, QWidget* parent) : m_templateId(templateId), m_
 
 CDialog::~CDialog() {
     // The window goes first, while the dialog it reports to is still whole.
-    if (m_window != nullptr) {
-        platform::PopScreenWindow(m_window);
+    if (DialogWindow* window = m_window.data()) {
+        platform::PopScreenWindow(window);
+        m_window = nullptr;
+        delete window;
     }
-    m_window = nullptr;
-    m_windowOwner.reset();
 }
 
 void CDialog::SetModalDriver(ModalDriver driver) {
@@ -70,7 +70,7 @@ void CDialog::SetModalDriver(ModalDriver driver) {
 }
 
 bool CDialog::Build() {
-    if (m_window != nullptr) {
+    if (!m_window.isNull() || m_endCode != -1) {
         return IsOpen();
     }
     const platform::DialogTemplate* dlg = platform::FindDialogTemplate(m_templateId);
@@ -79,8 +79,7 @@ bool CDialog::Build() {
         return false;
     }
     QWidget* over = m_parent ? m_parent.data() : platform::MainWindow();
-    m_windowOwner = std::make_unique<DialogWindow>(*this, *dlg, over);
-    m_window = m_windowOwner.get();
+    m_window = new DialogWindow(*this, *dlg, over);
     Attach(m_window, m_templateId);
     m_endCode = -1;
     // Full screen over the main window: the same place and size.
@@ -119,7 +118,7 @@ int CDialog::DoModal() {
 }
 
 bool CDialog::IsOpen() const {
-    return m_window != nullptr && m_endCode == -1;
+    return !m_window.isNull() && m_endCode == -1;
 }
 
 void CDialog::EndDialog(int result) {
@@ -145,7 +144,7 @@ CWnd* CDialog::GetDlgItem(int id) {
 }
 
 bool CDialog::UpdateData(bool saveAndValidate) {
-    if (m_window == nullptr) {
+    if (m_window.isNull()) {
         return false;
     }
     CDataExchange dx{this, saveAndValidate};
@@ -158,7 +157,7 @@ QWidget* CDialog::Window() const {
 }
 
 QWidget* CDialog::ControlWidget(int id) const {
-    return m_window == nullptr ? nullptr : m_window->Control(id);
+    return m_window.isNull() ? nullptr : m_window->Control(id);
 }
 
 bool CDialog::PressButton(int id) {
@@ -228,7 +227,7 @@ void CDialog::OnSize(int, int) {}
 
 bool CDialog::RelayoutToTemplate(int templateId) {
     const platform::DialogTemplate* dlg = platform::FindDialogTemplate(templateId);
-    if (dlg == nullptr || m_window == nullptr) {
+    if (dlg == nullptr || m_window.isNull()) {
         return false;
     }
     for (const platform::ControlTemplate& control : dlg->controls) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogWindow.h"
 #include "Resource.h"
 #include "Wnd.h"
 
@@ -9,7 +10,6 @@
 #include <span>
 
 class CDialog;
-class DialogWindow;
 
 // Notifications a control sends to its dialog.
 enum class Notification {
@@ -114,8 +114,8 @@ private:
 
     int m_templateId;
     QPointer<QWidget> m_parent;
-    DialogWindow* m_window = nullptr; // owned through m_windowOwner
-    std::unique_ptr<DialogWindow> m_windowOwner;
+    // Owned by the dialog; the guard also sees it go when a parent window takes it along.
+    QPointer<DialogWindow> m_window;
     std::map<int, std::unique_ptr<CWnd>> m_items;
     int m_endCode = -1;
 };

@@ -160,6 +160,21 @@ TEST(Dialog, OpensFullScreenOverTheMainWindowWithItsCaptionStripOnTop) {
     EXPECT_EQ(alone.Window()->size(), QSize(240, 320));
 }
 
+TEST(Dialog, OutlivesTheWindowItOpenedOver) {
+    DlgCity dlg;
+    {
+        QWidget main;
+        main.show();
+        platform::SetMainWindow(&main);
+        ASSERT_TRUE(dlg.Create());
+        platform::SetMainWindow(nullptr);
+    } // the main window takes the dialog's window with it
+    EXPECT_FALSE(dlg.IsOpen());
+    EXPECT_EQ(dlg.GetDlgItem(IDC_COMBO_CITY), nullptr);
+    EXPECT_FALSE(dlg.UpdateData(true));
+    EXPECT_FALSE(dlg.PressButton(IDOK));
+}
+
 TEST(Dialog, PlacesControlsInDialogUnitsOfItsFont) {
     DlgFindBusPath dlg;
     ASSERT_TRUE(dlg.Create());
