@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "Answers questions about a city's bus routes from its route file.\n"
     "\n"
     "Options:\n"
-    "  --data DIR    folder of the city route files (default: Data beside the program)\n"
+    "  --data DIR    folder of the city route files (default: Data beside the program,\n"
+    "                or ../share/nalvo/Data for an installed program)\n"
     "  --city CITY   a route file, or a city of the data folder by file name (with or\n"
     "                without .txt); repeat to load several files into one network.\n"
     "                Without --city: the one city of the data folder.\n"
@@ -87,11 +88,24 @@ std::optional<int> ParseNumber(const std::string& s) {
     return value;
 }
 
+// "Data" beside the program; an installed program finds the cities in ../share/nalvo/Data.
+std::string DefaultDataFolder(const std::string& programFolder) {
+    const std::string beside = programFolder + "/Data";
+    const std::string installed = programFolder + "/../share/nalvo/Data";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(beside, ec) &&
+        std::filesystem::is_directory(installed, ec)) {
+        return installed;
+    }
+    return beside;
+}
+
 class Session {
 public:
     Session(Options options, const std::string& programFolder)
         : m_options(std::move(options)),
-          m_dataFolder(m_options.dataFolder ? *m_options.dataFolder : programFolder + "/Data") {}
+          m_dataFolder(m_options.dataFolder ? *m_options.dataFolder
+                                            : DefaultDataFolder(programFolder)) {}
 
     int Dispatch() {
         const std::vector<std::string>& cmd = m_options.command;

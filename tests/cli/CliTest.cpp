@@ -30,7 +30,8 @@ std::string Slurp(const std::filesystem::path& file) {
     return s.str();
 }
 
-Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+              const std::string& program = NALVO_CLI) {
     const std::string outFile = (scratch / "stdout").string();
     const std::string errFile = (scratch / "stderr").string();
     posix_spawn_file_actions_t actions;
@@ -39,7 +40,7 @@ Result RunCli(const std::vector<std::string>& args, const std::filesystem::path&
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> argv = {NALVO_CLI};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (std::string& a : argv) {
@@ -48,8 +49,8 @@ Result RunCli(const std::vector<std::string>& args, const std::filesystem::path&
     cargv.push_back(nullptr);
     pid_t pid = 0;
     Result result;
-    if (posix_spawn(&pid, NALVO_CLI, &actions, nullptr, cargv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << NALVO_CLI;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << program;
         return result;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -299,6 +300,18 @@ TEST_F(CliFixture, TypedStopNamesResolveToTheBestMatch) {
     r = RunCli({"--data", many, "--city", "Beta", "trip", "ben thanh", "CHO LON"}, s_dir->Path());
     EXPECT_EQ(r.out, "Tuyến: 7\nBến Thành,Chợ Lớn\n");
     EXPECT_EQ(r.err, "using stop: Bến Thành\nusing stop: Chợ Lớn\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CliFixture, AnInstalledProgramFindsTheSharedCities) {
+    // bin/nalvo-cli beside share/nalvo/Data, as `cmake --install` lays them out.
+    const std::filesystem::path prefix = s_dir->Path() / "prefix";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share" / "nalvo" / "Data");
+    std::filesystem::copy_file(NALVO_CLI, prefix / "bin" / "nalvo-cli");
+    std::ofstream(prefix / "share" / "nalvo" / "Data" / "Hue.txt", std::ios::binary) << "1\tA-B\n";
+    const Result r = RunCli({"cities"}, s_dir->Path(), (prefix / "bin" / "nalvo-cli").string());
+    EXPECT_EQ(r.out, "Hue.txt\n");
     EXPECT_EQ(r.status, 0);
 }
 
