@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -111,20 +112,20 @@ RouteLegs LegsOf(const BusGraph& network, int number, const CString& name) {
 } // namespace
 
 CString ListStopRoutes(const BusGraph& network, const CString& stopName) {
-    std::vector<int> listed;
+    // A set, not a list: a stop may be on a great many routes, and each line asks it.
+    std::unordered_set<int> listed;
     CString out;
     for (const auto& line : network.m_paths) {
         const auto& stops = line->m_stops;
         if (std::find(stops.begin(), stops.end(), stopName) == stops.end()) {
             continue;
         }
-        if (std::find(listed.begin(), listed.end(), line->m_nNumber) != listed.end()) {
+        if (!listed.insert(line->m_nNumber).second) {
             continue;
         }
-        if (!listed.empty()) {
+        if (listed.size() > 1) {
             out += u',';
         }
-        listed.push_back(line->m_nNumber);
         out += text::FormatInt(line->m_nNumber);
     }
     return out;
