@@ -2,6 +2,7 @@
 
 #include "route/CString.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -89,28 +90,75 @@ public:
     int lastStart = -1;
 
 private:
-    // Pending nodes of a search: (distance, node number) packed so that the smallest key is the
-    // nearest node, and of equally near ones the smallest number. A node may stand in it more
-    // than once; only the entry with its current distance counts.
-    using Pending = std::vector<std::uint64_t>;
+    // A set of node numbers 1..N that gives them back smallest first: one bit per node, and one
+    // bit per word of those telling whether the word has a bit set, so that looking for the next
+    // member passes 4,096 absent nodes at a time.
+    class NodeSet {
+    public:
+        // Empties the set and makes room for the nodes 1..nodes.
+        void Reset(std::size_t nodes);
+        // Adds node v (in 1..nodes); false when it was a member already.
+        bool Insert(int v);
+        // Takes the smallest member out and returns it; 0 when the set is empty.
+        int TakeSmallest();
+        // Calls visit(v) for every member v, smallest first.
+        template <typename Visit>
+        void ForEach(Visit visit) const;
+
+    private:
+        std::vector<std::uint64_t> m_bits;
+        std::vector<std::uint64_t> m_words; // bit b of word i: m_bits[64 * i + b] is not zero
+        std::size_t m_first = 0;            // the words of m_words before this one are zero
+    };
+
+    // Pending nodes of a search whose hops all cost 1 or 10 (every deciding edge weighs 1.0):
+    // a ring of buckets, one for each distance from the one being settled to ten beyond it.
+    // Every hop costs at least 1, so the bucket of a distance is complete before its first node
+    // is taken out, and its nodes come out by ascending number. A node is put in a bucket each
+    // time its distance is lowered; met in the bucket of a distance it has since gone below, it
+    // is passed over.
+    struct Buckets {
+        static constexpr std::size_t kRing = 11;
+        std::array<NodeSet, kRing> ring;
+        int distance = 0;            // distance of the bucket being taken out
+        std::size_t slot = 0;        // its place in the ring
+        std::size_t queued = 0;      // nodes in the ring
+        std::uint32_t readAhead = 0; // what ReadAhead found, kept so that its reads are made
+    };
+    // Pending nodes of any other search: (distance, node number) packed so that the smallest key
+    // is the nearest node, and of equally near ones the smallest number. A node may stand in it
+    // more than once; only the entry with its current distance counts.
+    using Heap = std::vector<std::uint64_t>;
 
     void ResetSearch();
     void InitSearch(const CNode& start);
-    // Takes the nearest pending node out of `pending` and returns its number; 0 when no reached
-    // node is left pending.
-    int ExtractNearest(Pending& pending);
-    void Relax(int u, int v, double cost);
+    // Settles every node that the start reaches, nearest first, in one of the two queues.
+    void SettleByBuckets(const CNode& start);
+    void SettleByHeap(const CNode& start);
+    // Takes the nearest pending node out and returns its number; 0 when no reached node is left
+    // pending.
+    int ExtractNearest(Buckets& pending);
+    int ExtractNearest(Heap& pending);
+    // Moves on to the bucket of the next distance.
+    void NextBucket(Buckets& pending);
+    // Reads the index entries of the nodes of the bucket about to be settled, all at once.
+    // Read as each node is settled, every read would wait for the one before it; read here,
+    // where nothing depends on them, they travel together.
+    void ReadAhead(Buckets& pending) const;
+    // Lowers v's distance through u when that is strictly cheaper, and puts v in `pending`.
+    void Relax(int u, int v, int cost, Buckets& pending);
+    void Relax(int u, int v, double cost, Heap& pending);
     void BuildPath(const CNode& start, int end, std::list<CNode>& path);
 
     // The first edge (load order) from a node to one other node: it alone decides cost and route.
+    // Its weight stands apart in m_pairWeights, since searches by buckets never read it.
     struct Pair {
         int to;
         int route;
-        double weight;
     };
 
-    // Cost of the hop from node u along the first edge of a pair.
-    double HopCost(int u, const Pair& pair) const;
+    // Cost of the hop from node u along the first edge of pair j.
+    double HopCost(int u, std::size_t j) const;
     // Position in m_pairs of the edges from u to v, or -1.
     std::ptrdiff_t FindPair(int u, int v) const;
     // Rebuilds the index when the tables changed since it was built.
@@ -125,17 +173,26 @@ private:
     // m_outBegin[u - 1] .. m_outBegin[u] - 1 of m_pairs are the distinct nodes that u leads to,
     // ascending. All edges of pair j, in load order, are
     // m_pairEdges[m_pairBegin[j]] .. m_pairEdges[m_pairBegin[j + 1] - 1]. Edges whose ends lie
-    // outside 1..N are left out.
+    // outside 1..N are left out. m_unitWeights: every pair's deciding edge weighs exactly 1.0.
     mutable bool m_indexValid = false;
+    mutable bool m_unitWeights = false;
     mutable std::size_t m_indexedNodes = 0;
     mutable std::size_t m_indexedEdges = 0;
     mutable std::vector<std::uint32_t> m_outBegin;
     mutable std::vector<Pair> m_pairs;
+    mutable std::vector<double> m_pairWeights;
     mutable std::vector<std::uint32_t> m_pairBegin;
     mutable std::vector<std::uint32_t> m_pairEdges;
 
-    // Working storage of a search, kept to spare allocations between searches.
-    Pending m_pending;
+    // The edges that BuildPath marked since the last ResetSearch. They are all the marks only
+    // while m_marksNoted: a rebuilt index means the tables changed, marks may have come with
+    // them, and the next ResetSearch clears every edge.
+    mutable bool m_marksNoted = false;
+    std::vector<std::uint32_t> m_marked;
+
+    // Working storage of the searches, kept to spare allocations between searches.
+    Buckets m_buckets;
+    Heap m_heap;
     std::vector<unsigned char> m_settled;
 };
 
