@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang++, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
+# runs each for a given time, in parallel.
+#
+#   scripts/fuzz.sh [TARGET|all] [SECONDS] [more libFuzzer options]
+#
+# TARGET: fuzz_textfile, fuzz_network, fuzz_search, or all (default); SECONDS: 60 by default.
+# FUZZ_WORKERS=N runs N processes per target sharing its corpus (libFuzzer's -fork), default 1.
+# Folders under build-fuzz/ (FUZZ_BUILD overrides): corpus/seeds/TARGET, made anew from the
+# sample cities and fixtures of the tests on every run; corpus/TARGET, what the fuzzer found worth
+# keeping (kept between runs); findings/, the inputs of any failure; logs/TARGET.log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+which=${1:-all}
+seconds=${2:-60}
+shift $(($# > 2 ? 2 : $#))
+build=${FUZZ_BUILD:-$root/build-fuzz}
+workers=${FUZZ_WORKERS:-1}
+targets=(fuzz_textfile fuzz_network fuzz_search)
+if [ "$which" != all ]; then
+  targets=("$which")
+fi
+
+cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+# ---- Seeds ----
+# Each target reads a few header bytes before the text (see the comment at the top of each
+# target); the first is the mode: 0 FF FE, 1 FE FF, 2 UTF-8 mark, 3 the text as it is.
+seeds=$build/corpus/seeds
+rm -rf "$seeds"
+bodies=$(mktemp -d)
+trap 'rm -rf "$bodies"' EXIT
+
+fixture() { printf "$2" >"$bodies/fixture-$1.utf8"; }
+# P -12-> Q -12-> R and back
+fixture two-directions '12\tP - Q - R\r\n12\tR - Q - P\r\n'
+fixture empty-name '5\tA--B\n'
+fixture full-stops-and-case '3\tBx.-bx-B\n4\tBx - . - b\n'
+fixture skipped-lines '5\t\tA-B\n\tA-B\n   \n\nno tab\nx7\tA-B\n'
+fixture lone-cr 'A\rB\n5\tC-D\r\r\n'
+fixture three-lines '9\tS-A\n9\tA-S-B-S\n9\tB-S\n'
+fixture direct-trip '5\tK-S-X-E-Z\n5\tZ-E-X-S-K\n'
+fixture one-change '3\tS-A-T-B\n8\tR-T-E\n3\tB-T-A-S\n8\tE-T-R\n'
+fixture preferred-route '2\tW-X-Y\n5\tW-Y\n'
+fixture parallel-edges '5\tW-X\n2\tW-X\n'
+fixture ties '5\tW-X-Z\n5\tW-Y-Z\n'
+fixture unreachable '7\tX-W\n'
+fixture int-range '99999999999\tA-B\n-99999999999\tB-C\n-1\tC-A\n0\tA-A-A\n'
+fixture tabs-and-spaces ' 12 \t P\t-Q  -\tR \t ignored\n'
+
+for city in Data/*.txt ../shared/data/real/*/*.txt; do
+  [ -f "$city" ] || continue
+  name=$(basename "$city" .txt)
+  iconv -f UTF-16 -t UTF-8 "$city" >"$bodies/city-$name.utf8"
+  for lines in 2 5 12; do
+    head -n "$lines" "$bodies/city-$name.utf8" >"$bodies/slice$lines-$name.utf8"
+  done
+done
+
+# The header bytes after the mode.
+header_of() {
+  case $1 in
+    fuzz_textfile) printf '\x00' ;;
+    fuzz_network) printf '\x00\x01\x02\x03\x01\x00\x05' ;;
+    fuzz_search) printf '\x00\x01\x02\x01\x03\x00\x02\x00\x01\x03\x01\x00\x04\x02\x03' ;;
+  esac
+}
+
+for target in "${targets[@]}"; do
+  dir=$seeds/$target
+  mkdir -p "$dir"
+  for body in "$bodies"/*.utf8; do
+    name=$(basename "$body" .utf8)
+    # The search target caps its networks; whole cities would only be skipped there.
+    if [ "$target" = fuzz_search ] && [[ $name == city-* ]]; then
+      continue
+    fi
+    { printf '\x03'; header_of "$target"; cat "$body"; } >"$dir/$name-bare"
+    { printf '\x02'; header_of "$target"; cat "$body"; } >"$dir/$name-utf8mark"
+    { printf '\x00'; header_of "$target"; iconv -f UTF-8 -t UTF-16LE "$body"; } >"$dir/$name-le"
+    { printf '\x01'; header_of "$target"; iconv -f UTF-8 -t UTF-16BE "$body"; } >"$dir/$name-be"
+    if [[ $name == fixture-* ]]; then
+      # The flag bits: straddling or reopening, two files or a city before, odd weights or reload.
+      { printf '\x34'; header_of "$target"; iconv -f UTF-8 -t UTF-16LE "$body"; } >"$dir/$name-flags34"
+      { printf '\x0B'; header_of "$target"; cat "$body"; } >"$dir/$name-flags0B"
+    fi
+  done
+done
+
+# ---- Runs ----
+mkdir -p "$build/findings" "$build/logs"
+declare -A max_len=([fuzz_textfile]=20000 [fuzz_network]=20000 [fuzz_search]=4096)
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$target"
+  options=(-max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=20
+           -rss_limit_mb=4096 -dict=fuzz/route.dict -print_final_stats=1
+           -artifact_prefix="$build/findings/$target-")
+  if [ "$workers" -gt 1 ]; then
+    options+=(-fork="$workers")
+  fi
+  echo "fuzz: $target for ${seconds}s ($workers worker(s)), log in $build/logs/$target.log"
+  "$build/bin/$target" "${options[@]}" "$@" "$build/corpus/$target" "$seeds/$target" \
+    >"$build/logs/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    summary=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$build/logs/$target.log" | tail -n 1 || true)
+    echo "fuzz: $target passed: $summary"
+  else
+    status=1
+    echo "fuzz: $target FAILED; the end of its log:"
+    tail -n 40 "$build/logs/$target.log"
+  fi
+done
+exit $status
