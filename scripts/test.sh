@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the Release and the sanitizer configuration, runs every test
-# in both, and checks the formatting.
+# in both, runs the fuzz targets briefly, and checks the formatting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +13,9 @@ for preset in release asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The fuzz targets for a minute each, side by side, in a clang build of their own.
+scripts/fuzz.sh all 60
 
 scripts/check-format.sh
 echo "test: all passed"
