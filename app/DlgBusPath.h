@@ -3,8 +3,10 @@
 #include "platform/Dialog.h"
 #include "route/BusGraph.h"
 
+#include <vector>
+
 // The route list: one entry per route number in ascending order, and the stops of each line of
-// the chosen route.
+// the chosen route. Typing a route number jumps to its entry.
 class DlgBusPath : public CDialog {
 public:
     explicit DlgBusPath(QWidget* parent = nullptr);
@@ -20,4 +22,10 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     bool OnInitDialog() override;
     bool OnNotify(int id, Notification code) override;
+
+private:
+    // The entries whose route number is `typed` or begins with its digits, best first.
+    platform::FoundEntries FindRoutes(const CString& typed) const;
+
+    std::vector<int> m_numbers; // the route number of each entry, in list order
 };

@@ -78,6 +78,7 @@ void CNalvoView::OnCity() {
     }
 
     CWaitCursor wait;
+    m_stopIndexStale = true;
     if (chosen.empty()) {
         m_graph.Load(kFixedFiles);
         return;
@@ -92,9 +93,18 @@ void CNalvoView::OnRouteList() {
     dlg.DoModal();
 }
 
+const search::StopIndex& CNalvoView::StopIndex() {
+    if (m_stopIndexStale) {
+        m_stopIndex = search::StopIndex(m_graph.m_stopNames);
+        m_stopIndexStale = false;
+    }
+    return m_stopIndex;
+}
+
 void CNalvoView::OnFindTrip() {
     DlgFindBusPath dlg;
     dlg.m_pGraph = &m_graph;
+    dlg.m_pStopIndex = &StopIndex();
     dlg.DoModal();
 }
 

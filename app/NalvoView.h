@@ -1,6 +1,7 @@
 #pragma once
 
 #include "route/BusGraph.h"
+#include "trip/StopSearch.h"
 
 #include <QImage>
 #include <QWidget>
@@ -28,7 +29,14 @@ public:
     // "Data/" beside it, or, for an installed program, "../share/nalvo/Data/".
     static std::string CityFolder(const std::string& programFolder);
 
-    BUS::BusGraph& Graph() { return m_graph; }
+    // The network, for a caller that may load it: the folded stop names are made anew before
+    // the next find-trip dialog.
+    BUS::BusGraph& Graph() {
+        m_stopIndexStale = true;
+        return m_graph;
+    }
+    // The folded names of the network's stops, made once per load, when first needed.
+    const search::StopIndex& StopIndex();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,4 +45,6 @@ protected:
 private:
     QImage m_bitmap;
     BUS::BusGraph m_graph;
+    search::StopIndex m_stopIndex;
+    bool m_stopIndexStale = false; // the network was loaded since m_stopIndex was made
 };

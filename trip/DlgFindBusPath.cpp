@@ -57,6 +57,12 @@ bool DlgFindBusPath::OnInitDialog() {
         if (m_comboEnd.GetCount() > 1) {
             m_comboEnd.SetCurSel(1);
         }
+        // A stop found by typing is chosen as if picked from its list: the same handler runs.
+        m_comboStart.SetFinder(
+            [this](const CString& typed) { return FindStops(typed, m_comboStart); },
+            platform::FindMode::Complete);
+        m_comboEnd.SetFinder([this](const CString& typed) { return FindStops(typed, m_comboEnd); },
+                             platform::FindMode::Complete);
     }
     UpdateData(true);
     UpdateData(false);
@@ -75,6 +81,47 @@ void DlgFindBusPath::RebuildRoutes(CComboBox& list, CString& routes) {
     }
     routes = selected ? ListStopRoutes(*m_pGraph, stop) : CString();
     UpdateData(false);
+}
+
+const search::StopIndex* DlgFindBusPath::StopIndex() {
+    if (m_pGraph == nullptr) {
+        return nullptr;
+    }
+    if (m_pStopIndex != nullptr && m_pStopIndex->Size() == m_pGraph->m_stopNames.size()) {
+        return m_pStopIndex;
+    }
+    if (!m_ownIndex || m_ownIndex->Size() != m_pGraph->m_stopNames.size()) {
+        m_ownIndex.emplace(m_pGraph->m_stopNames);
+    }
+    return &*m_ownIndex;
+}
+
+platform::FoundEntries DlgFindBusPath::FindStops(const CString& typed, const CComboBox& list) {
+    platform::FoundEntries found;
+    const search::StopIndex* index = StopIndex();
+    if (index == nullptr) {
+        return found;
+    }
+    const std::vector<search::StopMatch> matches = index->Find(typed);
+    const int count = list.GetCount();
+    found.entries.reserve(matches.size());
+    for (const search::StopMatch& match : matches) {
+        // Stop number k is list position k - 1; a number the list does not hold is passed over.
+        if (match.stop >= 1 && match.stop <= count) {
+            found.entries.push_back(match.stop - 1);
+        }
+    }
+    // The whole name, written as the stop table has it or without its marks, names one stop
+    // beyond doubt unless another stop reads the same; so does a text that only one stop
+    // matches.
+    const auto wholeName = [](search::MatchRank rank) {
+        return rank == search::MatchRank::Exact || rank == search::MatchRank::Same;
+    };
+    found.certain = matches.size() == 1 || (matches.size() > 1 && wholeName(matches[0].rank) &&
+                                            matches[1].rank != matches[0].rank);
+    found.certain = found.certain && !found.entries.empty() &&
+                    found.entries.front() == matches.front().stop - 1;
+    return found;
 }
 
 void DlgFindBusPath::OnSelChangeStart() {

@@ -2,9 +2,13 @@
 
 #include "app/platform/Dialog.h"
 #include "route/BusGraph.h"
+#include "trip/StopSearch.h"
+
+#include <optional>
 
 // The find-trip dialog: a start and an end stop (list position p is stop number p + 1), the
-// routes serving each, and the trip answer on Find.
+// routes serving each, and the trip answer on Find. Either stop is picked from its list or found
+// by typing a few letters of its name.
 class DlgFindBusPath : public CDialog {
 public:
     explicit DlgFindBusPath(QWidget* parent = nullptr);
@@ -17,6 +21,9 @@ public:
     CString m_startRoutes;
     CString m_endRoutes;
     int m_twoRoutes = 1; // 1: the direct-or-one-change answer; 0: the stop graph's answer
+    // The folded names of m_pGraph's stops, kept by the view from one load to the next; not
+    // owned. Without it the dialog folds them itself when the user first types.
+    const search::StopIndex* m_pStopIndex = nullptr;
 
     void OnFind();
     void OnTwoRoutes();
@@ -31,4 +38,9 @@ protected:
 private:
     // Rebuilds `routes` from the stop selected in `list`; an unselected list gives no routes.
     void RebuildRoutes(CComboBox& list, CString& routes);
+    // The stops whose names match `typed`, as positions of `list`, best first.
+    platform::FoundEntries FindStops(const CString& typed, const CComboBox& list);
+    const search::StopIndex* StopIndex();
+
+    std::optional<search::StopIndex> m_ownIndex;
 };

@@ -181,8 +181,12 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& control) {
         widget = box;
         break;
     }
-    case ControlKind::ComboBox: {
-        auto* combo = new ComboBoxWidget((control.styles & style::Sort) != 0, m_client);
+    case ControlKind::ComboBox:
+    case ControlKind::FindComboBox: {
+        const bool sorted = (control.styles & style::Sort) != 0;
+        auto* combo = control.kind == ControlKind::FindComboBox
+                          ? new ComboBoxWidget(sorted, ToQString(control.text), m_client)
+                          : new ComboBoxWidget(sorted, m_client);
         if (auto* list = qobject_cast<QListView*>(combo->view())) {
             list->setUniformItemSizes(true);
         }

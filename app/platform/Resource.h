@@ -18,6 +18,9 @@ enum class ControlKind {
     PushButton,
     CheckBox, // an automatic check box
     ComboBox, // a drop-down list (the user picks, never types)
+    // A drop-down list whose field the user may also type into, to find an entry; the program
+    // gives the finder. Its text is the hint shown in the empty field.
+    FindComboBox,
     Edit,
 };
 

@@ -91,41 +91,6 @@ CString CWnd::GetWindowText() const {
     return FromQString(w->windowTitle());
 }
 
-ComboBoxWidget::ComboBoxWidget(bool sorted, QWidget* parent) : QComboBox(parent), m_sorted(sorted) {
-    setEditable(false);
-    // The list may hold thousands of stops: measure no entry to size the box.
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(1);
-}
-
-int ComboBoxWidget::SortedPosition(const QString& text) const {
-    // Entries are kept in order, so the place is found by halving.
-    int low = 0;
-    int high = count();
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        const QString entry = itemText(mid);
-        int order = QString::compare(entry, text, Qt::CaseInsensitive);
-        if (order == 0) {
-            order = QString::compare(entry, text, Qt::CaseSensitive);
-        }
-        if (order <= 0) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
-    }
-    return low;
-}
-
-void ComboBoxWidget::ChooseByUser(int index) {
-    if (index < 0 || index >= count()) {
-        return;
-    }
-    setCurrentIndex(index);
-    emit activated(index);
-}
-
 ComboBoxWidget* CComboBox::Combo() const {
     return qobject_cast<ComboBoxWidget*>(m_hWnd.data());
 }
@@ -165,9 +130,11 @@ int CComboBox::SetCurSel(int index) {
     const QSignalBlocker quiet(combo);
     if (index < 0 || index >= combo->count()) {
         combo->setCurrentIndex(-1);
+        combo->ShowSelection();
         return CB_ERR;
     }
     combo->setCurrentIndex(index);
+    combo->ShowSelection();
     return index;
 }
 
@@ -192,5 +159,12 @@ void CComboBox::ResetContent() {
     if (ComboBoxWidget* combo = Combo()) {
         const QSignalBlocker quiet(combo);
         combo->clear();
+        combo->ShowSelection();
+    }
+}
+
+void CComboBox::SetFinder(platform::EntryFinder finder, platform::FindMode mode) {
+    if (ComboBoxWidget* combo = Combo()) {
+        combo->SetFinder(std::move(finder), mode);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryFinder.h"
 #include "route/CString.h"
 
 #include <QPointer>
@@ -53,6 +54,8 @@ public:
     // no such entry.
     int GetLBText(int index, CString& text) const;
     void ResetContent();
+    // A list the user may type into (its template says so) finds its entries with `finder`.
+    void SetFinder(platform::EntryFinder finder, platform::FindMode mode);
 
 private:
     ComboBoxWidget* Combo() const;

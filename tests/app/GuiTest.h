@@ -9,13 +9,16 @@
 #include <string_view>
 #include <vector>
 
+class QLineEdit;
+class QString;
 class QWidget;
 
 // What the GUI tests share: pictures of what they check, small networks, and the scripted
 // message boxes and modal dialogs.
 namespace guitest {
 
-// Saves a picture of `widget`'s window as screenshots/NAME.png in the build folder.
+// Saves a picture of `widget`'s window as screenshots/NAME.png in the build folder, with a popup
+// that is open over it (a list of matches) drawn where it lies, as the user sees them together.
 void SaveScreenshot(QWidget* widget, const std::string& name);
 
 // The folder of the built programs, with the sample cities in its Data/.
@@ -54,6 +57,17 @@ std::string ControlText(CDialog& dlg, int id);
 std::vector<std::string> Entries(CDialog& dlg, int comboId);
 int Selection(CDialog& dlg, int comboId);
 bool IsShown(CDialog& dlg, int id);
+
+// Typing into a list that takes typed text, as a user does it: the dialog's window is made the
+// active one, the field is tapped and the text typed key by key over what the field showed. The
+// keys go where the keyboard is: the popup of matches while it is open, else the field.
+QLineEdit* Field(CDialog& dlg, int comboId);
+void TypeInto(CDialog& dlg, int comboId, const QString& text);
+void PressKey(CDialog& dlg, Qt::Key key);
+// The texts of the open popup of matches of list `comboId`, in its order; empty when it is shut.
+std::vector<std::string> ShownMatches(CDialog& dlg, int comboId);
+// The open popup's row `row` as the user taps it.
+void TapMatch(CDialog& dlg, int comboId, int row);
 
 // Lets posted events, layouts and painting run.
 void Settle();
