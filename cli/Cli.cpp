@@ -191,38 +191,55 @@ private:
         return city;
     }
 
+    // The route files `cities` name (each resolved as ResolveCity does), or, when there are
+    // none, the data folder's only city; `shown` gets the names that messages use. False, with a
+    // message, when the data folder holds no city or several.
+    bool SelectCities(const std::vector<std::string>& cities, std::vector<std::string>& paths,
+                      std::vector<std::string>& shown) const {
+        paths.clear();
+        shown = cities;
+        if (!cities.empty()) {
+            for (const std::string& city : cities) {
+                paths.push_back(ResolveCity(city));
+            }
+            return true;
+        }
+        const auto files = CityFiles();
+        if (!files || files->empty()) {
+            Fail("no city in the data folder '" + m_dataFolder + "'; name one with --city");
+            return false;
+        }
+        if (files->size() > 1) {
+            std::string list;
+            for (const CString& file : *files) {
+                list += (list.empty() ? "" : ", ") + text::ToUtf8(file);
+            }
+            Fail("choose a city with --city: " + list);
+            return false;
+        }
+        shown = {text::ToNativeBytes(files->front())};
+        paths = {m_dataFolder + "/" + shown.front()};
+        return true;
+    }
+
+    static std::vector<CString> ProgramPaths(const std::vector<std::string>& paths) {
+        std::vector<CString> out;
+        for (const std::string& path : paths) {
+            out.push_back(text::FromNativeBytes(path));
+        }
+        return out;
+    }
+
     // Loads the cities named on the command line (or the data folder's only city), then runs
     // `answer` over the network.
     template <typename Answer>
     int WithNetwork(Answer answer) {
-        std::vector<std::string> cities = m_options.cities;
-        std::vector<std::string> shown = cities;
-        if (cities.empty()) {
-            const auto files = CityFiles();
-            if (!files || files->empty()) {
-                Fail("no city in the data folder '" + m_dataFolder + "'; name one with --city");
-                return kBadRequest;
-            }
-            if (files->size() > 1) {
-                std::string list;
-                for (const CString& file : *files) {
-                    list += (list.empty() ? "" : ", ") + text::ToUtf8(file);
-                }
-                Fail("choose a city with --city: " + list);
-                return kBadRequest;
-            }
-            shown = {text::ToNativeBytes(files->front())};
-            cities = {m_dataFolder + "/" + shown.front()};
-        } else {
-            for (std::string& city : cities) {
-                city = ResolveCity(city);
-            }
+        std::vector<std::string> paths;
+        std::vector<std::string> shown;
+        if (!SelectCities(m_options.cities, paths, shown)) {
+            return kBadRequest;
         }
-        std::vector<CString> paths;
-        for (const std::string& city : cities) {
-            paths.push_back(text::FromNativeBytes(city));
-        }
-        const BUS::LoadReport report = m_graph.LoadFiles(paths);
+        const BUS::LoadReport report = m_graph.LoadFiles(ProgramPaths(paths));
         if (!report.unopened.empty()) {
             Fail("cannot open city '" + shown[report.unopened.front()] + "'");
             return kBadRequest;
@@ -367,36 +384,23 @@ private:
             }
             cities.push_back(args[++i]);
         }
-        if (cities.empty()) {
-            const auto files = CityFiles();
-            if (!files || files->size() != 1) {
-                Fail(!files || files->empty()
-                         ? "no city in the data folder '" + m_dataFolder + "'; name one with --city"
-                         : "choose a city with --city (see the cities command)");
-                return kBadRequest;
-            }
-            cities = {m_dataFolder + "/" + text::ToNativeBytes(files->front())};
-        } else {
-            for (std::string& city : cities) {
-                city = ResolveCity(city);
-            }
-        }
-        std::vector<CString> paths;
-        for (const std::string& city : cities) {
-            paths.push_back(text::FromNativeBytes(city));
+        std::vector<std::string> paths;
+        std::vector<std::string> shown;
+        if (!SelectCities(cities, paths, shown)) {
+            return kBadRequest;
         }
         tools::CheckReport report;
         try {
-            report = tools::CheckRouteFiles(paths);
+            report = tools::CheckRouteFiles(ProgramPaths(paths));
         } catch (const std::exception& e) {
             Fail(std::string("check: ") + e.what());
             return kBadRequest;
         }
         if (!report.unopened.empty()) {
-            Fail("cannot read '" + cities[report.unopened.front()] + "'");
+            Fail("cannot read '" + shown[report.unopened.front()] + "'");
             return kBadRequest;
         }
-        const std::string out = tools::FormatCheckReport(report, cities);
+        const std::string out = tools::FormatCheckReport(report, paths);
         std::fwrite(out.data(), 1, out.size(), stdout);
         return report.findings.empty() ? kAnswered : kNoAnswer;
     }
