@@ -1,65 +1,20 @@
 // nalvo-cli as a user runs it: command line in, stdout and exit status out.
 #include "TestSupport.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using testsupport::SameText;
 using testsupport::Utf16RouteFile;
 
-struct Result {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-std::string Slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = testsupport::ProgramResult;
 
 Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
               const std::string& program = NALVO_CLI) {
-    const std::string outFile = (scratch / "stdout").string();
-    const std::string errFile = (scratch / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) {
-        cargv.push_back(a.data());
-    }
-    cargv.push_back(nullptr);
-    pid_t pid = 0;
-    Result result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return result;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = Slurp(outFile);
-    result.err = Slurp(errFile);
-    return result;
+    return testsupport::RunProgram(program, args, scratch);
 }
 
 // Folders of the acceptance table: "many" holds two cities and a folder named like one, "one"

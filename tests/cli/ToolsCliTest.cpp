@@ -3,65 +3,19 @@
 #include "GtfsFeed.h"
 #include "TestSupport.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using testsupport::SameText;
 using testsupport::Utf16RouteFile;
 
-struct Result {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-std::string Slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = testsupport::ProgramResult;
 
 Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
-    const std::string outFile = (scratch / "stdout").string();
-    const std::string errFile = (scratch / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> argv = {NALVO_CLI};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) {
-        cargv.push_back(a.data());
-    }
-    cargv.push_back(nullptr);
-    pid_t pid = 0;
-    Result result;
-    const int spawned = posix_spawn(&pid, NALVO_CLI, &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << NALVO_CLI;
-        return result;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = Slurp(outFile);
-    result.err = Slurp(errFile);
-    return result;
+    return testsupport::RunProgram(NALVO_CLI, args, scratch);
 }
 
 // "good" holds a city without findings, "bad" one with, "feed" and "feed.zip" the small feed,
@@ -184,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::CaseName());
 
 std::string Decoded(const std::string& file) {
-    const std::string bytes = Slurp(file);
+    const std::string bytes = testsupport::ReadFileBytes(file);
     return bytes;
 }
 
@@ -214,7 +168,7 @@ TEST_F(ToolsCli, ImportThenFindATrip) {
                 "out\n",
             import.err));
         EXPECT_EQ(Decoded(out), Utf16RouteFile(gtfsfeed::kSmallRouteFile));
-        EXPECT_EQ(Slurp(out + ".routes.tsv"), gtfsfeed::kSmallRouteTable);
+        EXPECT_EQ(testsupport::ReadFileBytes(out + ".routes.tsv"), gtfsfeed::kSmallRouteTable);
 
         const Result routes = RunCli({"--city", out, "routes"}, s_dir->Path());
         EXPECT_TRUE(SameText("5: Bến Thành-Chợ Lớn – A\n"
@@ -244,7 +198,7 @@ TEST_F(ToolsCli, AFailedImportKeepsTheOldFile) {
     const std::string out = dir.Write("City.txt", "old");
     const Result r = RunCli({"import-gtfs", Path("broken"), "-o", out}, dir.Path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(Slurp(out), "old");
+    EXPECT_EQ(testsupport::ReadFileBytes(out), "old");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         names.push_back(entry.path().filename().string());

@@ -3,8 +3,14 @@
 #include "route/StringOps.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -123,6 +129,47 @@ std::string Visible(std::string_view s) {
     return ::testing::AssertionFailure()
            << "texts differ (\\r shown as \\\\r):\n"
            << UnifiedDiff(Lines(Visible(expected)), Lines(Visible(actual)));
+}
+
+std::string ReadFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& scratch) {
+    const std::string outFile = (scratch / "stdout").string();
+    const std::string errFile = (scratch / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) {
+        cargv.push_back(a.data());
+    }
+    cargv.push_back(nullptr);
+    pid_t pid = 0;
+    ProgramResult result;
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFileBytes(outFile);
+    result.err = ReadFileBytes(errFile);
+    return result;
 }
 
 std::filesystem::path SharedDataDir() {

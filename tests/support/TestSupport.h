@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -36,6 +37,21 @@ std::string Utf8(CStringView s);
 
 // Compares two texts; on a mismatch the failure shows a unified diff of their lines.
 ::testing::AssertionResult SameText(std::string_view expected, std::string_view actual);
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& file);
+
+// What a program run by RunProgram wrote and how it ended (128 + signal when killed).
+struct ProgramResult {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Runs `program` with `args` and waits for it; its stdout and stderr go through files in
+// `scratch`, so that a large output cannot block it.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& scratch);
 
 // Names the rows of a parameterised test after their `name` member.
 struct CaseName {
