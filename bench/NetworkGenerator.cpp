@@ -8,22 +8,6 @@ namespace netgen {
 
 namespace {
 
-// A small fixed generator (splitmix64): the standard distributions differ between libraries.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-
-private:
-    std::uint64_t m_state;
-};
-
 constexpr std::array kPlaces = {
     u"Bến xe",          u"Chợ",         u"Ngã tư",    u"Ngã ba",    u"Cầu",
     u"Trường THPT",     u"Đại học",     u"Bệnh viện", u"Công viên", u"Bưu điện",

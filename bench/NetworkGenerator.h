@@ -8,6 +8,23 @@
 // always give the same bytes.
 namespace netgen {
 
+// A small fixed random generator (splitmix64): the standard distributions differ between
+// libraries, and generated data must be the same on every machine.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+
+private:
+    std::uint64_t m_state;
+};
+
 struct Options {
     int routes = 150;      // each route has two lines, outbound and return
     int stops = 4000;      // stops to draw from (nearly all of them end up used)

@@ -24,21 +24,7 @@ constexpr int kStops = 8000;
 constexpr int kStopsPerTrip = 25;
 constexpr int kStopTimes = 1000000;
 
-// splitmix64: the same feed on every machine.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-
-private:
-    std::uint64_t m_state;
-};
+using netgen::Random;
 
 std::string Time(int seconds) {
     char buf[16];
