@@ -3,8 +3,14 @@
 #include "TripSearch.h"
 #include "app/platform/WaitCursor.h"
 #include "app/resource.h"
+#include "route/StringOps.h"
+
+#include <utility>
 
 namespace {
+
+// How many trips with a change the answer box shows at most.
+constexpr std::size_t kMaxShownTrips = 200;
 
 const NotifyEntry<DlgFindBusPath> kMessageMap[] = {
     {IDC_BUTTON_FIND, Notification::Clicked, &DlgFindBusPath::OnFind},
@@ -153,7 +159,15 @@ void DlgFindBusPath::OnFind() {
     if (m_comboStart.GetLBText(start, startName) != CB_ERR &&
         m_comboEnd.GetLBText(end, endName) != CB_ERR) {
         if (m_twoRoutes != 0) {
-            m_result = FindTwoRouteTrip(*m_pGraph, m_startRoutes, m_endRoutes, startName, endName);
+            // A stop on very many routes can have millions of trips with a change; the box
+            // shows the first ones and says that there are more.
+            TwoRouteTrip trip = FindTwoRouteTripUpTo(*m_pGraph, m_startRoutes, m_endRoutes,
+                                                     startName, endName, kMaxShownTrips);
+            m_result = std::move(trip.text);
+            if (!trip.complete) {
+                m_result += u"…\r\nChỉ hiện " + text::FormatInt(static_cast<int>(kMaxShownTrips)) +
+                            u" lộ trình đầu tiên.";
+            }
         } else {
             m_result = FindGraphTrip(*m_pGraph, start, end);
         }

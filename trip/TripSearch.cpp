@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,12 +37,39 @@ void AppendStops(CString& out, const std::vector<CStringView>& stops, int first,
     }
 }
 
+// The lines of the route numbers one query asks about, in file order, from a single walk of the
+// route list: a stop on many routes would otherwise walk the list once per route.
+class LinesByNumber {
+public:
+    LinesByNumber(const BusGraph& network, const std::vector<int>& a, const std::vector<int>& b) {
+        for (const int number : a) {
+            m_lines.try_emplace(number);
+        }
+        for (const int number : b) {
+            m_lines.try_emplace(number);
+        }
+        for (const auto& line : network.m_paths) {
+            if (const auto it = m_lines.find(line->m_nNumber); it != m_lines.end()) {
+                it->second.push_back(line.get());
+            }
+        }
+    }
+    const std::vector<const BusPath*>& Of(int number) const {
+        static const std::vector<const BusPath*> none;
+        const auto it = m_lines.find(number);
+        return it == m_lines.end() ? none : it->second;
+    }
+
+private:
+    std::unordered_map<int, std::vector<const BusPath*>> m_lines;
+};
+
 // The direct trip on route `number`: the first line of that number on which the start comes
 // before the end, printed from the line's first stop through the end. Empty when no line does.
-CString DirectTrip(const BusGraph& network, int number, const CString& startName,
+CString DirectTrip(const LinesByNumber& lines, int number, const CString& startName,
                    const CString& endName) {
-    for (const auto& line : network.m_paths) {
-        if (line->m_nNumber != number || line->m_stops.empty()) {
+    for (const BusPath* line : lines.Of(number)) {
+        if (line->m_stops.empty()) {
             continue;
         }
         int s = -1;
@@ -98,12 +126,15 @@ struct RouteLegs {
     Leg legs[2];
 };
 
-RouteLegs LegsOf(const BusGraph& network, int number, const CString& name) {
+// The route's first two lines (its directions, as BusGraph::GetDirections gives them) with the
+// position of `name` on each.
+RouteLegs LegsOf(const BusGraph& network, const LinesByNumber& lines, int number,
+                 const CString& name) {
     RouteLegs r;
     r.number = number;
-    const BusPath* first = nullptr;
-    const BusPath* second = nullptr;
-    network.GetDirections(number, first, second);
+    const std::vector<const BusPath*>& all = lines.Of(number);
+    const BusPath* first = all.empty() ? nullptr : all[0];
+    const BusPath* second = all.size() < 2 ? nullptr : all[1];
     r.legs[0] = {first, network.FindStop(first, name)};
     r.legs[1] = {second, network.FindStop(second, name)};
     return r;
@@ -134,17 +165,29 @@ CString ListStopRoutes(const BusGraph& network, const CString& stopName) {
 CString FindTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
                          const CString& endRoutes, const CString& startName,
                          const CString& endName) {
+    return FindTwoRouteTripUpTo(network, startRoutes, endRoutes, startName, endName,
+                                std::numeric_limits<std::size_t>::max())
+        .text;
+}
+
+TwoRouteTrip FindTwoRouteTripUpTo(const BusGraph& network, const CString& startRoutes,
+                                  const CString& endRoutes, const CString& startName,
+                                  const CString& endName, std::size_t maxBlocks) {
     const std::vector<int> a = ParseRouteText(startRoutes);
     const std::vector<int> b = ParseRouteText(endRoutes);
+    const LinesByNumber lines(network, a, b);
+    const std::unordered_set<int> inB(b.begin(), b.end());
+    TwoRouteTrip trip;
 
     // A direct trip on any route common to both stops wins, tried in the start stop's order.
     for (const int number : a) {
-        if (number == -1 || std::find(b.begin(), b.end(), number) == b.end()) {
+        if (number == -1 || inB.count(number) == 0) {
             continue;
         }
-        CString direct = DirectTrip(network, number, startName, endName);
+        CString direct = DirectTrip(lines, number, startName, endName);
         if (!direct.empty()) {
-            return direct;
+            trip.text = std::move(direct);
+            return trip;
         }
     }
 
@@ -153,7 +196,7 @@ CString FindTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
     std::vector<RouteLegs> alighting;
     alighting.reserve(b.size());
     for (const int number : b) {
-        alighting.push_back(LegsOf(network, number, endName));
+        alighting.push_back(LegsOf(network, lines, number, endName));
     }
 
     NameIds ids;
@@ -161,9 +204,9 @@ CString FindTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
     std::vector<int> firstAt;          // first position of the name on that leg
     std::uint32_t stamp = 0;
 
-    CString answer;
+    CString& answer = trip.text;
     for (const int number : a) {
-        const RouteLegs boarding = LegsOf(network, number, startName);
+        const RouteLegs boarding = LegsOf(network, lines, number, startName);
         if (boarding.legs[0].at == -1 && boarding.legs[1].at == -1) {
             continue;
         }
@@ -194,6 +237,11 @@ CString FindTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
                         if (seenIn[id] != stamp) {
                             continue;
                         }
+                        if (trip.blocks == maxBlocks) {
+                            trip.complete = false;
+                            return trip;
+                        }
+                        ++trip.blocks;
                         answer +=
                             u"Lộ trình:\r\nTuyến: " + text::FormatInt(p.line->m_nNumber) + u"\r\n";
                         AppendStops(answer, p.line->m_stops, p.at, static_cast<int>(l));
@@ -207,7 +255,7 @@ CString FindTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
             }
         }
     }
-    return answer;
+    return trip;
 }
 
 CString FindGraphTrip(BusGraph& network, int startPos, int endPos) {

@@ -3,6 +3,8 @@
 #include "route/BusGraph.h"
 #include "route/CString.h"
 
+#include <cstddef>
+
 // The answers of the find-trip dialog, built from the network alone: the route numbers that
 // serve a stop, the trip over at most two route lines, and the cheapest chain of stops through
 // the stop graph. The dialog and nalvo-cli both show these texts as they are.
@@ -17,6 +19,18 @@ CString ListStopRoutes(const BUS::BusGraph& network, const CString& stopName);
 CString FindTwoRouteTrip(const BUS::BusGraph& network, const CString& startRoutes,
                          const CString& endRoutes, const CString& startName,
                          const CString& endName);
+
+// The same answer, stopped after `maxBlocks` trips with a change: a stop served by many routes
+// can have a great many of them, more than anyone reads. `complete` is false when trips were
+// left out; a direct trip is always complete.
+struct TwoRouteTrip {
+    CString text;
+    std::size_t blocks = 0; // trips with a change in `text`
+    bool complete = true;
+};
+TwoRouteTrip FindTwoRouteTripUpTo(const BUS::BusGraph& network, const CString& startRoutes,
+                                  const CString& endRoutes, const CString& startName,
+                                  const CString& endName, std::size_t maxBlocks);
 
 // The cheapest chain of stops from the stop at table position `startPos` to the one at `endPos`
 // (both counted from 0), preferring route 2: every stop followed by the route that reaches it,

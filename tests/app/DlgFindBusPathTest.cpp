@@ -101,6 +101,30 @@ TEST_F(FindTripDialog, FindGivesTheDirectTripThenTheTripsWithOneChange) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
+TEST_F(FindTripDialog, ManyTripsWithAChangeShowTheFirstOnesAndSaySo) {
+    // S -r-> X for 15 routes, X -r-> T for 15 others: 225 trips with a change.
+    std::string city;
+    for (int r = 1; r <= 30; ++r) {
+        city += std::to_string(r) + (r <= 15 ? "\tS-X\n" : "\tX-T\n");
+    }
+    guitest::LoadNetwork(graph, city);
+    Open(&graph);
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_START, 0)); // S
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, 1));   // T
+    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
+    const std::string answer = Answer();
+    std::size_t trips = 0;
+    for (std::size_t at = answer.find("Lộ trình:"); at != std::string::npos;
+         at = answer.find("Lộ trình:", at + 1)) {
+        ++trips;
+    }
+    EXPECT_EQ(trips, 200u);
+    const std::string note = "…\r\nChỉ hiện 200 lộ trình đầu tiên.";
+    ASSERT_GE(answer.size(), note.size());
+    EXPECT_EQ(answer.substr(answer.size() - note.size()), note);
+    SaveScreenshot(dlg.Window(), "find-trip-many-changes");
+}
+
 TEST_F(FindTripDialog, KeyboardChoiceRebuildsTheRouteText) {
     Open(&graph);
     auto* start = qobject_cast<QComboBox*>(dlg.ControlWidget(IDC_COMBO_START));

@@ -377,3 +377,51 @@ TEST(FindGraphTrip, NodeBeyondTheStopTableHasNoName) {
 }
 
 } // namespace
+
+namespace {
+
+// S -r-> X for r = 1..15, then X -r-> T for r = 16..30: every boarding route meets every
+// alighting one at X, 225 trips with a change and no direct trip.
+std::string ManyChangesCity() {
+    std::string city;
+    for (int r = 1; r <= 15; ++r) {
+        city += std::to_string(r) + "\tS-X\n";
+    }
+    for (int r = 16; r <= 30; ++r) {
+        city += std::to_string(r) + "\tX-T\n";
+    }
+    return city;
+}
+
+TEST(FindTwoRouteTripUpTo, StopsAfterTheLimitWithTheFirstTrips) {
+    testsupport::TempDir dir;
+    BUS::BusGraph graph;
+    testsupport::LoadText(graph, dir.Path(), ManyChangesCity());
+    const CString startRoutes = ListStopRoutes(graph, u"S");
+    const CString endRoutes = ListStopRoutes(graph, u"T");
+    const CString all = FindTwoRouteTrip(graph, startRoutes, endRoutes, u"S", u"T");
+
+    const TwoRouteTrip whole = FindTwoRouteTripUpTo(graph, startRoutes, endRoutes, u"S", u"T", 225);
+    EXPECT_TRUE(whole.complete);
+    EXPECT_EQ(whole.blocks, 225u);
+    EXPECT_EQ(whole.text, all);
+
+    const TwoRouteTrip first = FindTwoRouteTripUpTo(graph, startRoutes, endRoutes, u"S", u"T", 7);
+    EXPECT_FALSE(first.complete);
+    EXPECT_EQ(first.blocks, 7u);
+    EXPECT_EQ(all.substr(0, first.text.size()), first.text) << "the first trips, in order";
+    const CString seventh = u"Lộ trình:\r\nTuyến: 1\r\nS,X\r\nChuyển tuyến: 22\r\nX,T\r\n";
+    EXPECT_EQ(first.text.substr(first.text.size() - seventh.size()), seventh);
+
+    const TwoRouteTrip none = FindTwoRouteTripUpTo(graph, startRoutes, endRoutes, u"S", u"T", 0);
+    EXPECT_FALSE(none.complete);
+    EXPECT_EQ(none.text, u"");
+
+    // A direct trip is one answer, whatever the limit.
+    const TwoRouteTrip direct =
+        FindTwoRouteTripUpTo(graph, startRoutes, startRoutes, u"S", u"X", 0);
+    EXPECT_TRUE(direct.complete);
+    EXPECT_EQ(direct.text, u"Tuyến: 1\r\nS,X");
+}
+
+} // namespace
