@@ -78,7 +78,7 @@ bool TextFile::Open(const CString& path) {
         return false;
     }
     if (!m_buf) {
-        m_buf = std::make_unique<unsigned char[]>(kBufferSize);
+        m_buf = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
     }
     m_pos = 0;
     m_len = 0;
