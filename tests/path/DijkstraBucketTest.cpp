@@ -2,6 +2,7 @@
 // than their numbers, ties between nodes of different distances, distances lowered after a first
 // way was found, ways longer than ten hops, and graphs whose edges weigh other than 1.0. Every
 // answer is drawn by hand and checked against the plain search too, table by table.
+#include "GraphFixture.h"
 #include "LiteralDijkstra.h"
 #include "path/Dijkstra.h"
 
@@ -20,41 +21,10 @@ namespace {
 using Path::CDijkstra;
 using Path::CNode;
 
-struct E {
-    int from;
-    int to;
-    int route;
-    double weight = 1.0;
-};
-
-struct Hop {
-    int number;
-    int route;
-    bool operator==(const Hop&) const = default;
-};
-
-void PrintTo(const Hop& hop, std::ostream* out) {
-    *out << hop.number << "(" << hop.route << ")";
-}
-
-void Build(CDijkstra& g, int nodeCount, const std::vector<E>& edges) {
-    g.Clear();
-    for (int k = 1; k <= nodeCount; ++k) {
-        g.AddNode(k);
-    }
-    for (const E& e : edges) {
-        g.AddEdge(e.from, e.to, e.route);
-        g.edges.back().weight = e.weight;
-    }
-}
-
-std::vector<Hop> Hops(const std::list<CNode>& path) {
-    std::vector<Hop> hops;
-    for (const CNode& r : path) {
-        hops.push_back({r.number, r.route});
-    }
-    return hops;
-}
+using graphfixture::Build;
+using graphfixture::E;
+using graphfixture::Hop;
+using graphfixture::Hops;
 
 CNode Start(int number, int route) {
     CNode start(number);

@@ -2,6 +2,7 @@
 // tree, the message of an unreachable end, and requests outside the graph.
 #include "path/Dijkstra.h"
 
+#include "GraphFixture.h"
 #include "LiteralDijkstra.h"
 
 #include <climits>
@@ -22,35 +23,10 @@ constexpr int X = 2;
 constexpr int Y = 3;
 constexpr int Z = 4;
 
-struct E {
-    int from;
-    int to;
-    int route;
-};
-
-struct Hop {
-    int number;
-    int route;
-    bool operator==(const Hop&) const = default;
-};
-
-void Build(CDijkstra& g, int nodeCount, const std::vector<E>& edges) {
-    g.Clear();
-    for (int k = 1; k <= nodeCount; ++k) {
-        g.AddNode(k);
-    }
-    for (const E& e : edges) {
-        g.AddEdge(e.from, e.to, e.route);
-    }
-}
-
-std::vector<Hop> Hops(const std::list<CNode>& path) {
-    std::vector<Hop> hops;
-    for (const CNode& r : path) {
-        hops.push_back({r.number, r.route});
-    }
-    return hops;
-}
+using graphfixture::Build;
+using graphfixture::E;
+using graphfixture::Hop;
+using graphfixture::Hops;
 
 std::vector<bool> OnPath(const CDijkstra& g) {
     std::vector<bool> flags;
