@@ -7,13 +7,13 @@
 //                             the first paint of the main window and exits; scripts/measure-app.sh
 //                             takes the whole start of a fresh process from it
 
-#include "MainFrm.h"
-#include "Nalvo.h"
-#include "NalvoView.h"
-#include "NetworkGenerator.h"
-#include "platform/Application.h"
-#include "route/StringOps.h"
-#include "trip/DlgFindBusPath.h"
+#include "base/StringOps.h"
+#include "testing/NetworkGenerator.h"
+#include "ui/DlgFindBusPath.h"
+#include "ui/MainFrm.h"
+#include "ui/Nalvo.h"
+#include "ui/NalvoResources.h"
+#include "ui/NalvoView.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -106,7 +106,7 @@ BENCHMARK(BM_OpenFindTrip)->Unit(benchmark::kMillisecond);
 
 int FirstPaint(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    platform::InitApplication();
+    InitNalvoApplication();
     PaintWatch watch("CNalvoView");
     CNalvoApp app;
     if (!app.InitInstance(QApplication::arguments())) {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         return FirstPaint(argc, argv);
     }
     QApplication qapp(argc, argv);
-    platform::InitApplication();
+    InitNalvoApplication();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

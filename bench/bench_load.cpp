@@ -1,8 +1,8 @@
 // Loading route files: generated networks of a city's and of a large size, and the real
 // networks where they are present.
-#include "NetworkGenerator.h"
-#include "route/BusGraph.h"
-#include "route/StringOps.h"
+#include "base/StringOps.h"
+#include "network/BusGraph.h"
+#include "testing/NetworkGenerator.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Trip searches on generated networks: the search tree of a new start on a city and on a large
 // network, further requests that walk the kept tree, and the two-route search between busy stops.
-#include "NetworkGenerator.h"
-#include "route/BusGraph.h"
-#include "route/StringOps.h"
+#include "base/StringOps.h"
+#include "network/BusGraph.h"
+#include "testing/NetworkGenerator.h"
 #include "trip/TripSearch.h"
 
 #include <algorithm>

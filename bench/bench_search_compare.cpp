@@ -10,11 +10,11 @@
 //                                              by default)
 //   bench_search_compare --write NAME FILE     writes the generated network NAME (small, city or
 //                                              large) as a route file, for the command line
-#include "NetworkGenerator.h"
+#include "base/StringOps.h"
+#include "network/BusGraph.h"
 #include "path/Dijkstra.h"
-#include "route/BusGraph.h"
-#include "route/StringOps.h"
-#include "tests/path/LiteralDijkstra.h"
+#include "testing/LiteralDijkstra.h"
+#include "testing/NetworkGenerator.h"
 
 #include <algorithm>
 #include <boost/graph/compressed_sparse_row_graph.hpp>

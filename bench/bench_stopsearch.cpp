@@ -1,8 +1,8 @@
 // Finding a stop by typing: building the folded names once per load, and each keystroke.
-#include "NetworkGenerator.h"
-#include "route/BusGraph.h"
-#include "route/StringOps.h"
-#include "trip/StopSearch.h"
+#include "base/StringOps.h"
+#include "network/BusGraph.h"
+#include "search/StopSearch.h"
+#include "testing/NetworkGenerator.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

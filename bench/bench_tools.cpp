@@ -4,10 +4,10 @@
 //   bench_tools                    run the benchmarks
 //   bench_tools --write-feed DIR   only write the generated feed to DIR (to time nalvo-cli on it)
 //   bench_tools --write-large FILE only write the large generated network to FILE
-#include "NetworkGenerator.h"
-#include "cli/tools/GtfsImport.h"
-#include "cli/tools/RouteFileCheck.h"
-#include "route/StringOps.h"
+#include "base/StringOps.h"
+#include "testing/NetworkGenerator.h"
+#include "tools/GtfsImport.h"
+#include "tools/RouteFileCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

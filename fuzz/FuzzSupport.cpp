@@ -1,6 +1,6 @@
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 
-#include "route/StringOps.h"
+#include "base/StringOps.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,11 +6,11 @@
 // Input: eight header bytes, then the text. Header 0 (flags): bits 0-1 the mode (FuzzSupport.h);
 // bit 2 loads the text as two files one after the other; bit 3 loads another city first and
 // searches it, so that the load must replace all of it. Headers 1-7 pick stops and routes.
-#include "FuzzSupport.h"
-#include "NetworkChecks.h"
-#include "route/BusGraph.h"
-#include "route/RouteList.h"
-#include "route/StringOps.h"
+#include "base/StringOps.h"
+#include "fuzz/FuzzSupport.h"
+#include "network/BusGraph.h"
+#include "network/RouteList.h"
+#include "testing/NetworkChecks.h"
 #include "trip/TripSearch.h"
 
 #include <algorithm>

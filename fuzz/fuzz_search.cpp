@@ -7,9 +7,9 @@
 // (FuzzSupport.h); bit 2 gives the edges weights other than 1.0 before the first search, so the
 // general search runs too; bit 3 reloads both networks before the last request. Headers 1-15
 // are five requests of three bytes: start, end and preferred route.
-#include "FuzzSupport.h"
-#include "LiteralDijkstra.h"
-#include "route/BusGraph.h"
+#include "fuzz/FuzzSupport.h"
+#include "network/BusGraph.h"
+#include "testing/LiteralDijkstra.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // bits 2, 4 and 5 all set put a long run of filler before the text so that the text straddles
 // the reader's block boundary (offset moves it; only one input in eight pays for it); bit 3 reads a
 // few lines, then reopens the same reader on the text in the next mode and reads it all again.
-#include "FuzzSupport.h"
-#include "route/TextFile.h"
+#include "fuzz/FuzzSupport.h"
+#include "network/TextFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Dijkstra.h"
+#include "path/Dijkstra.h"
 
 #include <algorithm>
 #include <bit>

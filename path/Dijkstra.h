@@ -1,6 +1,6 @@
 #pragma once
 
-#include "route/CString.h"
+#include "base/CString.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "TripSearch.h"
+#include "trip/TripSearch.h"
 
-#include "route/StringOps.h"
+#include "base/StringOps.h"
 
 #include <algorithm>
 #include <cstdint>

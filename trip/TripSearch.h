@@ -1,7 +1,7 @@
 #pragma once
 
-#include "route/BusGraph.h"
-#include "route/CString.h"
+#include "base/CString.h"
+#include "network/BusGraph.h"
 
 #include <cstddef>
 

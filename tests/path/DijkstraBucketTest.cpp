@@ -2,9 +2,9 @@
 // than their numbers, ties between nodes of different distances, distances lowered after a first
 // way was found, ways longer than ten hops, and graphs whose edges weigh other than 1.0. Every
 // answer is drawn by hand and checked against the plain search too, table by table.
-#include "GraphFixture.h"
-#include "LiteralDijkstra.h"
 #include "path/Dijkstra.h"
+#include "testing/LiteralDijkstra.h"
+#include "tests/path/GraphFixture.h"
 
 #include <climits>
 #include <cstddef>

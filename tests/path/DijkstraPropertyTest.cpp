@@ -1,10 +1,10 @@
 // The fast search against the plain one on many random graphs: every field of the tables, every
 // record of every path, every count and message must agree, request after request.
-#include "LiteralDijkstra.h"
-#include "TestSupport.h"
+#include "base/StringOps.h"
+#include "network/BusGraph.h"
 #include "path/Dijkstra.h"
-#include "route/BusGraph.h"
-#include "route/StringOps.h"
+#include "testing/LiteralDijkstra.h"
+#include "testing/TestSupport.h"
 
 #include <cstdint>
 #include <filesystem>

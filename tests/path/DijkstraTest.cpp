@@ -2,8 +2,8 @@
 // tree, the message of an unreachable end, and requests outside the graph.
 #include "path/Dijkstra.h"
 
-#include "GraphFixture.h"
-#include "LiteralDijkstra.h"
+#include "testing/LiteralDijkstra.h"
+#include "tests/path/GraphFixture.h"
 
 #include <climits>
 #include <gtest/gtest.h>

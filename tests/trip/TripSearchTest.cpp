@@ -1,9 +1,9 @@
 // The answers of the find-trip dialog on small networks written out as route files.
 #include "trip/TripSearch.h"
 
-#include "NetworkChecks.h"
-#include "TestSupport.h"
-#include "route/StringOps.h"
+#include "base/StringOps.h"
+#include "testing/NetworkChecks.h"
+#include "testing/TestSupport.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,0 @@
-#include "NalvoDoc.h"
-
-bool CNalvoDoc::OnNewDocument() {
-    ++m_generation;
-    return true;
-}

@@ -1,0 +1,503 @@
+#include "apps/nalvo-cli/Cli.h"
+
+#include "apps/nalvo-cli/Output.h"
+#include "base/StringOps.h"
+#include "network/BusGraph.h"
+#include "network/CityCatalogue.h"
+#include "network/RouteList.h"
+#include "search/StopSearch.h"
+#include "tools/GtfsImport.h"
+#include "tools/RouteFileCheck.h"
+#include "trip/TripSearch.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kVersion = "nalvo-cli 1.0.0.1";
+
+constexpr const char* kUsage =
+    "Usage: nalvo-cli [--data DIR] [--city CITY]... COMMAND [ARGS]\n"
+    "\n"
+    "Answers questions about a city's bus routes from its route file.\n"
+    "\n"
+    "Options:\n"
+    "  --data DIR    folder of the city route files (default: Data beside the program,\n"
+    "                or ../share/nalvo/Data for an installed program)\n"
+    "  --city CITY   a route file, or a city of the data folder by file name (with or\n"
+    "                without .txt); repeat to load several files into one network.\n"
+    "                Without --city: the one city of the data folder.\n"
+    "  --help        show this help\n"
+    "  --version     show the version\n"
+    "\n"
+    "Commands:\n"
+    "  cities        the city files of the data folder\n"
+    "  stops         every stop: NUMBER<TAB>NAME, by stop number\n"
+    "  routes        one entry per route number: \"5: first stop-last stop\"\n"
+    "  route NUMBER  the stops of each line of a route\n"
+    "  serving STOP  the numbers of the routes that serve a stop: \"5,12\"\n"
+    "  trip FROM TO  a route from one stop to the other, or every trip with one change\n"
+    "  trip --graph FROM TO\n"
+    "                the cheapest chain of stops, each with the route that reaches it\n"
+    "  check         what the loader skips in the route files, and stop names that\n"
+    "                probably split one stop in two: \"FILE:LINE: kind: detail\"\n"
+    "  import-gtfs FEED -o FILE\n"
+    "                a route file made from a GTFS feed (a folder or a .zip), with the\n"
+    "                route numbers in FILE.routes.tsv\n"
+    "  find TEXT     the stops whose names match TEXT, best first: NUMBER<TAB>NAME\n"
+    "\n"
+    "STOP, FROM and TO are stop names, as `stops` prints them; a text that is no stop's\n"
+    "exact name stands for the one stop that matches it best, as `find` ranks them\n"
+    "(letter case and marks aside: \"ben thanh\" finds \"Bến Thành\").\n"
+    "\n"
+    "Exit status: 0 answered, 1 empty answer, 2 bad request or unreadable city.\n"
+    "check: 0 no findings, 1 findings, 2 a file cannot be read. import-gtfs: 0 written,\n"
+    "2 the feed is bad or the file cannot be written (nothing is written then).\n";
+
+struct Options {
+    std::optional<std::string> dataFolder;
+    std::vector<std::string> cities;
+    std::vector<std::string> command; // the command and its arguments
+};
+
+void Fail(const std::string& message) {
+    std::fprintf(stderr, "nalvo-cli: %s\n", message.c_str());
+}
+
+// A signed decimal integer in the int range, and nothing else.
+std::optional<int> ParseNumber(const std::string& s) {
+    int value = 0;
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') {
+            return std::nullopt;
+        }
+    }
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || first == last) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "Data" beside the program; an installed program finds the cities in ../share/nalvo/Data.
+std::string DefaultDataFolder(const std::string& programFolder) {
+    const std::string beside = programFolder + "/Data";
+    const std::string installed = programFolder + "/../share/nalvo/Data";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(beside, ec) &&
+        std::filesystem::is_directory(installed, ec)) {
+        return installed;
+    }
+    return beside;
+}
+
+class Session {
+public:
+    Session(Options options, const std::string& programFolder)
+        : m_options(std::move(options)),
+          m_dataFolder(m_options.dataFolder ? *m_options.dataFolder
+                                            : DefaultDataFolder(programFolder)) {}
+
+    int Dispatch() {
+        const std::vector<std::string>& cmd = m_options.command;
+        const std::string& name = cmd.front();
+        const std::size_t argCount = cmd.size() - 1;
+        if (name == "cities" && argCount == 0) {
+            return Cities();
+        }
+        if (name == "stops" && argCount == 0) {
+            return WithNetwork([&] { return Stops(); });
+        }
+        if (name == "routes" && argCount == 0) {
+            return WithNetwork([&] { return Routes(); });
+        }
+        if (name == "route" && argCount == 1) {
+            const std::optional<int> number = ParseNumber(cmd[1]);
+            if (!number) {
+                Fail("route number must be a decimal integer in the int range: '" + cmd[1] + "'");
+                return kBadRequest;
+            }
+            return WithNetwork([&] { return Route(*number); });
+        }
+        if (name == "serving" && argCount == 1) {
+            return WithNetwork([&] { return Serving(cmd[1]); });
+        }
+        if (name == "trip" && argCount == 2 && cmd[1] != "--graph") {
+            return WithNetwork([&] { return Trip(cmd[1], cmd[2]); });
+        }
+        if (name == "trip" && argCount == 3 && cmd[1] == "--graph") {
+            return WithNetwork([&] { return GraphTrip(cmd[2], cmd[3]); });
+        }
+        if (name == "find" && argCount == 1) {
+            return WithNetwork([&] { return Find(cmd[1]); });
+        }
+        if (name == "check") {
+            return Check({cmd.begin() + 1, cmd.end()});
+        }
+        if (name == "import-gtfs") {
+            return ImportGtfs({cmd.begin() + 1, cmd.end()});
+        }
+        if (name == "cities" || name == "stops" || name == "routes" || name == "route" ||
+            name == "serving" || name == "trip" || name == "find") {
+            Fail("wrong number of arguments for '" + name + "' (see --help)");
+        } else {
+            Fail("unknown command '" + name + "' (see --help)");
+        }
+        return kBadRequest;
+    }
+
+private:
+    std::optional<std::vector<CString>> CityFiles() const {
+        return BUS::ListCityFiles(m_dataFolder);
+    }
+
+    int Cities() {
+        const auto files = CityFiles();
+        if (!files) {
+            Fail("cannot read the data folder '" + m_dataFolder + "'");
+            return kBadRequest;
+        }
+        for (const CString& file : *files) {
+            WriteLine(stdout, text::ToUtf8(file));
+        }
+        return kAnswered;
+    }
+
+    // The file that --city names: an existing file as given, else a city of the data folder.
+    std::string ResolveCity(const std::string& city) const {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(city, ec)) {
+            return city;
+        }
+        if (city.find('/') == std::string::npos) {
+            if (const auto files = CityFiles()) {
+                for (const CString& file : *files) {
+                    const std::string name = text::ToNativeBytes(file);
+                    if (name == city || name == city + ".txt") {
+                        return m_dataFolder + "/" + name;
+                    }
+                }
+            }
+        }
+        return city;
+    }
+
+    // The route files `cities` name (each resolved as ResolveCity does), or, when there are
+    // none, the data folder's only city; `shown` gets the names that messages use. False, with a
+    // message, when the data folder holds no city or several.
+    bool SelectCities(const std::vector<std::string>& cities, std::vector<std::string>& paths,
+                      std::vector<std::string>& shown) const {
+        paths.clear();
+        shown = cities;
+        if (!cities.empty()) {
+            for (const std::string& city : cities) {
+                paths.push_back(ResolveCity(city));
+            }
+            return true;
+        }
+        const auto files = CityFiles();
+        if (!files || files->empty()) {
+            Fail("no city in the data folder '" + m_dataFolder + "'; name one with --city");
+            return false;
+        }
+        if (files->size() > 1) {
+            std::string list;
+            for (const CString& file : *files) {
+                list += (list.empty() ? "" : ", ") + text::ToUtf8(file);
+            }
+            Fail("choose a city with --city: " + list);
+            return false;
+        }
+        shown = {text::ToNativeBytes(files->front())};
+        paths = {m_dataFolder + "/" + shown.front()};
+        return true;
+    }
+
+    static std::vector<CString> ProgramPaths(const std::vector<std::string>& paths) {
+        std::vector<CString> out;
+        for (const std::string& path : paths) {
+            out.push_back(text::FromNativeBytes(path));
+        }
+        return out;
+    }
+
+    // Loads the cities named on the command line (or the data folder's only city), then runs
+    // `answer` over the network.
+    template <typename Answer>
+    int WithNetwork(Answer answer) {
+        std::vector<std::string> paths;
+        std::vector<std::string> shown;
+        if (!SelectCities(m_options.cities, paths, shown)) {
+            return kBadRequest;
+        }
+        const BUS::LoadReport report = m_graph.LoadFiles(ProgramPaths(paths));
+        if (!report.unopened.empty()) {
+            Fail("cannot open city '" + shown[report.unopened.front()] + "'");
+            return kBadRequest;
+        }
+        return answer();
+    }
+
+    int Stops() {
+        std::string out;
+        for (std::size_t i = 0; i < m_graph.m_stopNames.size(); ++i) {
+            out += std::to_string(i + 1);
+            out += '\t';
+            out += text::ToUtf8(m_graph.m_stopNames[i]);
+            out += '\n';
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return kAnswered;
+    }
+
+    int Routes() {
+        for (const BUS::RouteEntry& entry : BUS::RouteListEntries(m_graph)) {
+            WriteAnswer(stdout, entry.text);
+        }
+        return kAnswered;
+    }
+
+    int Route(int number) {
+        for (const BUS::RouteEntry& entry : BUS::RouteListEntries(m_graph)) {
+            if (entry.number == number) {
+                WriteAnswer(stdout, BUS::RouteText(m_graph, entry.text));
+                return kAnswered;
+            }
+        }
+        Fail("no route " + std::to_string(number));
+        return kBadRequest;
+    }
+
+    const search::StopIndex& Index() {
+        if (!m_index) {
+            m_index.emplace(m_graph.m_stopNames);
+        }
+        return *m_index;
+    }
+
+    // The stop table position of the stop `name` names: the stop of exactly that name, else the
+    // one best match of a stop search (named on stderr). Nothing, with a message, when no stop
+    // or several equally good ones match.
+    std::optional<int> FindStopPosition(const std::string& name) {
+        const CString wanted = text::FromUtf8(name);
+        const auto& names = m_graph.m_stopNames;
+        const auto it = std::lower_bound(names.begin(), names.end(), wanted);
+        if (it != names.end() && *it == wanted) {
+            return static_cast<int>(it - names.begin());
+        }
+        const std::vector<search::StopMatch> matches = Index().Find(wanted);
+        if (matches.empty()) {
+            Fail("no stop named '" + name + "' and none like it (see the stops command)");
+            return std::nullopt;
+        }
+        std::size_t best = 1;
+        while (best < matches.size() && matches[best].rank == matches.front().rank) {
+            ++best;
+        }
+        if (best > 1) {
+            std::string list;
+            for (std::size_t k = 0; k < best && k < kMaxListed; ++k) {
+                list += (k == 0 ? "" : ", ") + StopName(matches[k].stop);
+            }
+            Fail("'" + name + "' matches " + std::to_string(best) + " stops equally well: " + list +
+                 (best > kMaxListed ? ", ..." : ""));
+            return std::nullopt;
+        }
+        const int position = matches.front().stop - 1;
+        std::fprintf(stderr, "using stop: %s\n", StopName(matches.front().stop).c_str());
+        return position;
+    }
+
+    std::string StopName(int stop) const {
+        return text::ToUtf8(m_graph.m_stopNames[static_cast<std::size_t>(stop - 1)]);
+    }
+
+    int Find(const std::string& typed) {
+        std::string out;
+        const std::vector<search::StopMatch> matches = Index().Find(text::FromUtf8(typed));
+        for (const search::StopMatch& match : matches) {
+            out += std::to_string(match.stop) + '\t' + StopName(match.stop) + '\n';
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return matches.empty() ? kNoAnswer : kAnswered;
+    }
+
+    int Answer(const CString& answer) {
+        WriteAnswer(stdout, answer);
+        return answer.empty() ? kNoAnswer : kAnswered;
+    }
+
+    int Serving(const std::string& stop) {
+        const auto at = FindStopPosition(stop);
+        if (!at) {
+            return kBadRequest;
+        }
+        return Answer(ListStopRoutes(m_graph, m_graph.m_stopNames[*at]));
+    }
+
+    int Trip(const std::string& from, const std::string& to) {
+        const auto start = FindStopPosition(from);
+        const auto end = start ? FindStopPosition(to) : std::nullopt;
+        if (!start || !end) {
+            return kBadRequest;
+        }
+        const CString& startName = m_graph.m_stopNames[*start];
+        const CString& endName = m_graph.m_stopNames[*end];
+        return Answer(FindTwoRouteTrip(m_graph, ListStopRoutes(m_graph, startName),
+                                       ListStopRoutes(m_graph, endName), startName, endName));
+    }
+
+    int GraphTrip(const std::string& from, const std::string& to) {
+        const auto start = FindStopPosition(from);
+        const auto end = start ? FindStopPosition(to) : std::nullopt;
+        if (!start || !end) {
+            return kBadRequest;
+        }
+        bool unreachable = false;
+        m_graph.m_dijkstra.SetNotifier([&](const CString& message) {
+            unreachable = true;
+            std::fprintf(stderr, "%s\n", text::ToUtf8(message).c_str());
+        });
+        const CString answer = FindGraphTrip(m_graph, *start, *end);
+        m_graph.m_dijkstra.SetNotifier(nullptr);
+        WriteAnswer(stdout, answer);
+        return unreachable || answer.empty() ? kNoAnswer : kAnswered;
+    }
+
+    // The route files as the loader reads them, with what it skips or splits. Takes the cities
+    // of --city, given before or after the command.
+    int Check(const std::vector<std::string>& args) {
+        std::vector<std::string> cities = m_options.cities;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] != "--city" || i + 1 == args.size()) {
+                Fail("usage: check [--city CITY]... (see --help)");
+                return kBadRequest;
+            }
+            cities.push_back(args[++i]);
+        }
+        std::vector<std::string> paths;
+        std::vector<std::string> shown;
+        if (!SelectCities(cities, paths, shown)) {
+            return kBadRequest;
+        }
+        tools::CheckReport report;
+        try {
+            report = tools::CheckRouteFiles(ProgramPaths(paths));
+        } catch (const std::exception& e) {
+            Fail(std::string("check: ") + e.what());
+            return kBadRequest;
+        }
+        if (!report.unopened.empty()) {
+            Fail("cannot read '" + shown[report.unopened.front()] + "'");
+            return kBadRequest;
+        }
+        const std::string out = tools::FormatCheckReport(report, paths);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return report.findings.empty() ? kAnswered : kNoAnswer;
+    }
+
+    // A route file from a GTFS feed; the report goes to stderr, as nothing is answered.
+    int ImportGtfs(const std::vector<std::string>& args) {
+        std::optional<std::string> feed;
+        std::optional<std::string> output;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "-o" || args[i] == "--output") {
+                if (i + 1 == args.size() || output) {
+                    Fail("usage: import-gtfs FEED -o FILE (see --help)");
+                    return kBadRequest;
+                }
+                output = args[++i];
+            } else if (!feed) {
+                feed = args[i];
+            } else {
+                Fail("usage: import-gtfs FEED -o FILE (see --help)");
+                return kBadRequest;
+            }
+        }
+        if (!feed || !output) {
+            Fail("usage: import-gtfs FEED -o FILE (see --help)");
+            return kBadRequest;
+        }
+        try {
+            const tools::GtfsImport import = tools::ReadGtfsFeed(*feed);
+            tools::WriteImport(import, *output);
+            std::fprintf(
+                stderr, "import-gtfs: read %zu routes, %zu trips, %zu stops, %zu stop times\n",
+                import.feedRoutes, import.feedTrips, import.feedStops, import.feedStopTimes);
+            std::fprintf(stderr, "import-gtfs: wrote %zu routes, %zu lines, %zu stops to %s\n",
+                         import.routes.size(), import.Lines(), import.Stops(), output->c_str());
+            std::fprintf(stderr,
+                         "import-gtfs: route numbers and names in %s.routes.tsv (%zu numbered "
+                         "after the plain-integer short names)\n",
+                         output->c_str(), import.routesByName);
+            for (const std::string& note : import.notes) {
+                std::fprintf(stderr, "import-gtfs: %s\n", note.c_str());
+            }
+            return kAnswered;
+        } catch (const std::exception& e) {
+            Fail(std::string("import-gtfs: ") + e.what());
+            return kBadRequest;
+        }
+    }
+
+    // How many of several equally good stops a message names.
+    static constexpr std::size_t kMaxListed = 10;
+
+    Options m_options;
+    std::string m_dataFolder;
+    BUS::BusGraph m_graph;
+    std::optional<search::StopIndex> m_index; // built on the first stop search
+};
+
+} // namespace
+
+int Run(const std::vector<std::string>& args, const std::string& programFolder) {
+    Options options;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return kAnswered;
+        }
+        if (arg == "--version") {
+            std::puts(kVersion);
+            return kAnswered;
+        }
+        if (arg == "--data" || arg == "--city") {
+            if (i + 1 == args.size()) {
+                Fail("option '" + arg + "' needs a value (see --help)");
+                return kBadRequest;
+            }
+            if (arg == "--data") {
+                options.dataFolder = args[++i];
+            } else {
+                options.cities.push_back(args[++i]);
+            }
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            Fail("unknown option '" + arg + "' (see --help)");
+            return kBadRequest;
+        }
+        break;
+    }
+    if (i == args.size()) {
+        Fail("no command given (see --help)");
+        return kBadRequest;
+    }
+    options.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    Session session(std::move(options), programFolder);
+    return session.Dispatch();
+}
+
+} // namespace cli

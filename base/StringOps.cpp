@@ -1,0 +1,244 @@
+#include "base/StringOps.h"
+
+#include "base/Utf8.h"
+
+#include <climits>
+
+namespace text {
+
+bool IsWhiteSpace(char16_t c) {
+    if (c <= 0x20) {
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    }
+    switch (c) {
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+void TrimLeft(CString& s) {
+    std::size_t i = 0;
+    while (i < s.size() && IsWhiteSpace(s[i])) {
+        ++i;
+    }
+    s.erase(0, i);
+}
+
+void TrimRight(CString& s) {
+    std::size_t n = s.size();
+    while (n > 0 && IsWhiteSpace(s[n - 1])) {
+        --n;
+    }
+    s.resize(n);
+}
+
+int Replace(CString& s, CStringView from, CStringView to) {
+    if (from.empty()) {
+        return 0;
+    }
+    std::size_t pos = s.find(from);
+    if (pos == CString::npos) {
+        return 0;
+    }
+    // One pass that writes the result in place when it does not grow.
+    CString result;
+    result.reserve(s.size());
+    int count = 0;
+    std::size_t start = 0;
+    while (pos != CString::npos) {
+        result.append(s, start, pos - start);
+        result.append(to);
+        start = pos + from.size();
+        ++count;
+        pos = s.find(from, start);
+    }
+    result.append(s, start, CString::npos);
+    s = std::move(result);
+    return count;
+}
+
+int Find(const CString& s, const char16_t* sub, int start) {
+    if (sub == nullptr) {
+        return -1;
+    }
+    return Find(s, CStringView(sub), start);
+}
+
+int Find(const CString& s, CStringView sub, int start) {
+    if (start < 0 || static_cast<std::size_t>(start) > s.size()) {
+        return -1;
+    }
+    const std::size_t pos = s.find(sub, static_cast<std::size_t>(start));
+    return pos == CString::npos ? -1 : static_cast<int>(pos);
+}
+
+CString Mid(const CString& s, int first, int count) {
+    if (first < 0) {
+        first = 0;
+    }
+    if (count < 0) {
+        count = 0;
+    }
+    if (static_cast<std::size_t>(first) >= s.size()) {
+        return CString();
+    }
+    return s.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+}
+
+CString Mid(const CString& s, int first) {
+    if (first < 0) {
+        first = 0;
+    }
+    if (static_cast<std::size_t>(first) >= s.size()) {
+        return CString();
+    }
+    return s.substr(static_cast<std::size_t>(first));
+}
+
+int ParseInt(CStringView s) {
+    std::size_t i = 0;
+    while (i < s.size() && IsWhiteSpace(s[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    // Accumulate as a negative magnitude so that INT_MIN needs no special case.
+    long long value = 0;
+    bool saturated = false;
+    for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+        if (!saturated) {
+            value = value * 10 - (s[i] - u'0');
+            if (value < static_cast<long long>(INT_MIN)) {
+                saturated = true;
+            }
+        }
+    }
+    if (saturated) {
+        return negative ? INT_MIN : INT_MAX;
+    }
+    if (negative) {
+        return static_cast<int>(value);
+    }
+    return value < -static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(-value);
+}
+
+CString FormatInt(int value) {
+    return FromAscii(std::to_string(value));
+}
+
+CString FromAscii(std::string_view ascii) {
+    return CString(ascii.begin(), ascii.end());
+}
+
+namespace {
+
+// UTF-16 to UTF-8; `onLone` writes what an unpaired surrogate becomes.
+template <typename OnLoneSurrogate>
+std::string EncodeUtf16(CStringView s, OnLoneSurrogate onLone) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 2);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i];
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            utf8::Encode(out, u);
+        } else if (u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            utf8::Encode(out,
+                         0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00));
+            ++i;
+        } else {
+            onLone(out, u);
+        }
+    }
+    return out;
+}
+
+template <typename OnInvalidByte>
+CString DecodeUtf8(std::string_view s, OnInvalidByte onInvalid) {
+    CString out;
+    out.reserve(s.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t cp = 0;
+        const std::size_t len = utf8::Decode(p + i, s.size() - i, cp);
+        if (len == 0) {
+            out.push_back(onInvalid(p[i]));
+            ++i;
+        } else {
+            utf8::AppendCodePoint(out, cp);
+            i += len;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+CString FromUtf8(std::string_view s) {
+    return DecodeUtf8(s, [](unsigned char) { return u'\uFFFD'; });
+}
+
+CString FromNativeBytes(std::string_view bytes) {
+    return DecodeUtf8(bytes, [](unsigned char b) { return static_cast<char16_t>(0xDC00 + b); });
+}
+
+std::string ToUtf8(CStringView s) {
+    return EncodeUtf16(s, [](std::string& out, char16_t) { utf8::Encode(out, 0xFFFD); });
+}
+
+std::string ToNativeBytes(CStringView s) {
+    return EncodeUtf16(s, [](std::string& out, char16_t u) {
+        if (u >= 0xDC80 && u <= 0xDCFF) {
+            out.push_back(static_cast<char>(u - 0xDC00)); // a byte kept from a non-UTF-8 name
+        } else {
+            utf8::Encode(out, 0xFFFD);
+        }
+    });
+}
+
+} // namespace text
+
+namespace {
+
+template <typename Piece>
+int SplitInto(CStringView text, std::vector<Piece>& out, CStringView separator) {
+    if (text.empty() || separator.empty()) {
+        return 0;
+    }
+    out.clear();
+    // The separators of route files are one unit long; searching for a unit is the fast path.
+    auto next = [&](std::size_t from) {
+        return separator.size() == 1 ? text.find(separator[0], from) : text.find(separator, from);
+    };
+    std::size_t start = 0;
+    for (std::size_t at = next(0); at != CStringView::npos; at = next(start)) {
+        out.emplace_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    out.emplace_back(text.substr(start));
+    return static_cast<int>(out.size());
+}
+
+} // namespace
+
+int Split(const CString& text, std::vector<CString>& out, CStringView separator) {
+    return SplitInto(CStringView(text), out, separator);
+}
+
+int Split(CStringView text, std::vector<CStringView>& out, CStringView separator) {
+    return SplitInto(text, out, separator);
+}

@@ -1,0 +1,144 @@
+#include "network/BusGraph.h"
+
+#include "base/StringOps.h"
+#include "network/StopNameTable.h"
+#include "network/TextFile.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace BUS {
+
+namespace {
+
+// A stop name as the route file writes it becomes the stop's name: full stops removed, then
+// white space trimmed at both ends. Names without a full stop are trimmed in place; the others
+// are cleaned into `store`, which keeps them until the line's names are looked up.
+CStringView NormaliseStopName(CStringView piece, std::deque<CString>& store) {
+    if (piece.find(u'.') != CStringView::npos) {
+        CString& name = store.emplace_back(piece);
+        text::Replace(name, u".", u"");
+        piece = name;
+    }
+    while (!piece.empty() && text::IsWhiteSpace(piece.front())) {
+        piece.remove_prefix(1);
+    }
+    while (!piece.empty() && text::IsWhiteSpace(piece.back())) {
+        piece.remove_suffix(1);
+    }
+    return piece;
+}
+
+} // namespace
+
+void BusGraph::Load(const CString& paths) {
+    std::vector<CString> list;
+    Split(paths, list, u";");
+    LoadFiles(list);
+}
+
+LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
+    LoadReport report;
+    RemoveAllPaths();
+    m_dijkstra.Clear();
+    m_stopNames.clear();
+
+    // Every stop of every line, in load order, as its id in the name table.
+    StopNameTable names;
+    std::vector<std::uint32_t> lineStops;
+
+    TextFile file;
+    CString line;
+    std::vector<CStringView> fields;
+    std::vector<CStringView> stops;
+    std::deque<CString> cleaned;
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        if (!file.Open(paths[p])) {
+            report.unopened.push_back(p);
+            continue;
+        }
+        while (file.ReadLine(line)) {
+            text::TrimLeft(line);
+            text::TrimRight(line);
+            if (line.empty()) {
+                continue;
+            }
+            fields.clear();
+            if (Split(CStringView(line), fields, u"\t") < 2) {
+                continue;
+            }
+            m_paths.push_back(std::make_unique<BusPath>());
+            BusPath& path = *m_paths.back();
+            path.m_nNumber = text::ParseInt(fields[0]);
+            stops.clear();
+            Split(fields[1], stops, u"-");
+            cleaned.clear();
+            for (CStringView& stop : stops) {
+                stop = NormaliseStopName(stop, cleaned);
+            }
+            names.InternAll(stops, lineStops);
+            // The names are set once the stop table exists.
+            path.m_stops.resize(stops.size());
+        }
+        file.Close();
+    }
+
+    // Stop table: the distinct names in ordinal order; stopNumber[id] is the name's stop number.
+    const std::vector<std::uint32_t> order = names.SortedIds();
+    std::vector<int> stopNumber(order.size());
+    m_stopNames.reserve(order.size());
+    m_dijkstra.nodes.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        m_stopNames.emplace_back(names.Name(order[i]));
+        stopNumber[order[i]] = static_cast<int>(i + 1);
+        m_dijkstra.AddNode(static_cast<int>(i + 1));
+    }
+
+    // Each line's stops, and one edge per pair of consecutive stops, lines in file order, pairs
+    // in line order.
+    m_dijkstra.edges.reserve(lineStops.size());
+    std::size_t at = 0;
+    for (const auto& path : m_paths) {
+        const std::size_t count = path->m_stops.size();
+        for (std::size_t j = 0; j < count; ++j) {
+            path->m_stops[j] =
+                m_stopNames[static_cast<std::size_t>(stopNumber[lineStops[at + j]] - 1)];
+        }
+        for (std::size_t j = 0; j + 1 < count; ++j) {
+            m_dijkstra.AddEdge(stopNumber[lineStops[at + j]], stopNumber[lineStops[at + j + 1]],
+                               path->m_nNumber);
+        }
+        at += count;
+    }
+    return report;
+}
+
+void BusGraph::RemoveAllPaths() {
+    m_paths.clear();
+}
+
+void BusGraph::GetDirections(int number, const BusPath*& first, const BusPath*& second) const {
+    first = nullptr;
+    second = nullptr;
+    for (const auto& path : m_paths) {
+        if (path->m_nNumber != number) {
+            continue;
+        }
+        if (first == nullptr) {
+            first = path.get();
+        } else {
+            second = path.get();
+            return;
+        }
+    }
+}
+
+int BusGraph::FindStop(const BusPath* path, CStringView name) const {
+    if (path == nullptr) {
+        return -1;
+    }
+    const auto it = std::find(path->m_stops.begin(), path->m_stops.end(), name);
+    return it == path->m_stops.end() ? -1 : static_cast<int>(it - path->m_stops.begin());
+}
+
+} // namespace BUS

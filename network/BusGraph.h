@@ -1,0 +1,57 @@
+#pragma once
+
+#include "base/CString.h"
+#include "path/Dijkstra.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace BUS {
+
+// One route line: one direction of one route, its stops in travel order. The names are views
+// of the network's stop table, which holds every name once and does not change until the next
+// load replaces the lines too.
+class BusPath {
+public:
+    BusPath() = default;
+    virtual ~BusPath() = default;
+    BusPath(const BusPath&) = delete;
+    BusPath& operator=(const BusPath&) = delete;
+
+    int m_nNumber = -1;
+    std::vector<CStringView> m_stops;
+};
+
+// What a load could not open: positions in the list of paths it was given.
+struct LoadReport {
+    std::vector<std::size_t> unopened;
+};
+
+// The route network of one city: route lines in file order, the stop table in ordinal order
+// (stop k at entry k - 1) and the stop graph over it.
+class BusGraph {
+public:
+    BusGraph() = default;
+    virtual ~BusGraph() = default;
+    BusGraph(const BusGraph&) = delete;
+    BusGraph& operator=(const BusGraph&) = delete;
+
+    // Replaces the network by the one of the route files listed in `paths`, separated by ";".
+    void Load(const CString& paths);
+    // The same for a list of paths given one by one (a path may then hold ";").
+    LoadReport LoadFiles(const std::vector<CString>& paths);
+    void RemoveAllPaths();
+
+    // The first and second line of route `number` in the route list, null where missing.
+    void GetDirections(int number, const BusPath*& first, const BusPath*& second) const;
+    // Position of the first stop of `path` named exactly `name`; -1 when none or `path` is null.
+    int FindStop(const BusPath* path, CStringView name) const;
+
+    std::vector<std::unique_ptr<BusPath>> m_paths;
+    Path::CDijkstra m_dijkstra;
+    // Written by Load only: the lines' stop names point into it.
+    std::vector<CString> m_stopNames;
+};
+
+} // namespace BUS

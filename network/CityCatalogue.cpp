@@ -1,0 +1,48 @@
+#include "network/CityCatalogue.h"
+
+#include "base/StringOps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace BUS {
+
+namespace {
+
+bool HasTxtExtension(const std::string& name) {
+    if (name.size() < 4) {
+        return false;
+    }
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".txt";
+}
+
+} // namespace
+
+std::optional<std::vector<CString>> ListCityFiles(const std::string& nativeFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(nativeFolder, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    std::vector<CString> names;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        const std::string name = it->path().filename().native();
+        std::error_code statError;
+        if (!HasTxtExtension(name) || it->is_directory(statError)) {
+            continue;
+        }
+        names.push_back(text::FromNativeBytes(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace BUS

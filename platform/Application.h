@@ -1,0 +1,18 @@
+#pragma once
+
+// Sets up the toolkit the way every window of the program expects: names, the style, the font
+// and the Vietnamese locale of the texts. Call once, after the QApplication exists.
+#include <QString>
+
+namespace platform {
+
+// What the program calls itself; the desktop file is named after `name`.
+struct ApplicationInfo {
+    QString name;
+    QString displayName;
+    QString version;
+};
+
+void InitApplication(const ApplicationInfo& info);
+
+} // namespace platform

@@ -1,0 +1,116 @@
+#include "testing/GtfsFeed.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <zip.h>
+
+namespace gtfsfeed {
+
+Feed Small() {
+    Feed feed;
+    feed["agency.txt"] = "agency_id,agency_name,agency_url,agency_timezone\n"
+                         "A,Buýt,https://example.org,Asia/Ho_Chi_Minh\n";
+    // Order mark, CR LF, a quoted long name with a comma, a hyphen and doubled quotes.
+    feed["routes.txt"] = "\xEF\xBB\xBFroute_id,agency_id,route_short_name,route_long_name,"
+                         "route_type\r\n"
+                         "R10,A,10,\"Chợ Lớn - Bến Thành, via \"\"Trần Hưng Đạo\"\"\",3\r\n"
+                         "RX,A,X2,Express,3\r\n"
+                         "RA,A,A1,Sân bay,3\r\n"
+                         "R05,A,05,Five,3\r\n"
+                         "RN,A,9,No trips,3\r\n";
+    // S1 is decomposed (NFD), S1b the same name precomposed: one stop. S4 holds a tab and a
+    // comma inside quotes; S6 has no name.
+    feed["stops.txt"] = "stop_id,stop_name,stop_lat,stop_lon\n"
+                        "S1,Be\xCC\x82\xCC\x81n Tha\xCC\x80nh,10.77,106.69\n"
+                        "S1b,Bến Thành,10.77,106.70\n"
+                        "S2,\"Chợ Lớn - A\",10.75,106.65\n"
+                        "S3, Tân Định ,10.79,106.69\n"
+                        "S4,\"Nhà\tThờ, Đức Bà\",10.78,106.70\n"
+                        "S5,Q.1,10.78,106.70\n"
+                        "S6,,10.70,106.60\n";
+    feed["trips.txt"] = "route_id,service_id,trip_id,direction_id\n"
+                        "R10,D,T1,1\n"
+                        "R10,D,T2,0\n"
+                        "R10,D,T3,0\n"
+                        "R10,D,T4,0\n"
+                        "RX,D,T5,\n"
+                        "RX,D,T6,\n"
+                        "RA,D,T7,1\n"
+                        "R05,D,T8,0\n"
+                        "R05,D,T9,0\n";
+    // Trips interleaved and out of stop_sequence order. Route 10 outbound: T2 and T4 (which
+    // calls at both platforms of Bến Thành) run the full pattern, T3 a short one.
+    feed["stop_times.txt"] = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                             "T1,08:30:00,08:30:00,S1,40\n"
+                             "T1,08:20:00,08:20:00,S2,30\n"
+                             "T1,08:10:00,08:10:00,S3,20\n"
+                             "T1,08:00:00,08:00:00,S4,10\n"
+                             "T2,07:00:00,07:00:00,S1,1\n"
+                             "T5,07:00:00,07:00:00,S5,1\n"
+                             "T2,07:10:00,07:10:00,S2,2\n"
+                             "T2,07:20:00,07:20:00,S3,3\n"
+                             "T5,07:10:00,07:10:00,S6,2\n"
+                             "T2,07:30:00,07:30:00,S4,4\n"
+                             "T3,09:00:00,09:00:00,S1,1\n"
+                             "T3,09:10:00,09:10:00,S2,2\n"
+                             "T3,09:20:00,09:20:00,S4,3\n"
+                             "T4,10:00:00,10:00:00,S1b,1\n"
+                             "T4,10:01:00,10:01:00,S1,2\n"
+                             "T4,10:10:00,10:10:00,S2,3\n"
+                             "T4,10:20:00,10:20:00,S3,4\n"
+                             "T4,10:30:00,10:30:00,S4,5\n"
+                             "T6,07:00:00,07:00:00,S6,1\n"
+                             "T6,07:10:00,07:10:00,S5,2\n"
+                             "T7,07:00:00,07:00:00,S3,1\n"
+                             "T7,07:10:00,07:10:00,S5,2\n"
+                             "T8,07:00:00,07:00:00,S1,1\n"
+                             "T8,07:10:00,07:10:00,S2,2\n"
+                             "T9,08:00:00,08:00:00,S1,1\n"
+                             "T9,08:10:00,08:10:00,S2,2\n";
+    return feed;
+}
+
+// Route 5 ("05"), route 10 outbound then return, then A1 and X2 numbered after 10 in name
+// order. X2's two trips tie; the one run first gives its line.
+const char* const kSmallRouteFile = "5\tBến Thành - Chợ Lớn – A\n"
+                                    "10\tBến Thành - Chợ Lớn – A - Tân Định - Nhà Thờ, Đức Bà\n"
+                                    "10\tNhà Thờ, Đức Bà - Tân Định - Chợ Lớn – A - Bến Thành\n"
+                                    "11\tTân Định - Q.1\n"
+                                    "12\tQ.1 - S6\n";
+
+const char* const kSmallRouteTable = "number\tshort_name\tlong_name\n"
+                                     "5\t05\tFive\n"
+                                     "10\t10\tChợ Lớn - Bến Thành, via \"Trần Hưng Đạo\"\n"
+                                     "11\tA1\tSân bay\n"
+                                     "12\tX2\tExpress\n";
+
+void WriteFolder(const std::filesystem::path& folder, const Feed& feed) {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : feed) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+}
+
+void WriteZip(const std::filesystem::path& zipPath, const Feed& feed, const std::string& prefix) {
+    int error = 0;
+    zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        throw std::runtime_error("cannot create " + zipPath.string());
+    }
+    // libzip reads the buffers when the archive is closed: they live in `feed` until then.
+    for (const auto& [name, bytes] : feed) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        if (source == nullptr ||
+            zip_file_add(archive, (prefix + name).c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            throw std::runtime_error("cannot add " + name + " to " + zipPath.string());
+        }
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        throw std::runtime_error("cannot write " + zipPath.string());
+    }
+}
+
+} // namespace gtfsfeed

@@ -1,0 +1,282 @@
+// nalvo-cli as a user runs it: command line in, stdout and exit status out.
+#include "testing/TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::SameText;
+using testsupport::Utf16RouteFile;
+
+using Result = testsupport::ProgramResult;
+
+Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+              const std::string& program = NALVO_CLI) {
+    return testsupport::RunProgram(program, args, scratch);
+}
+
+// Folders of the acceptance table: "many" holds two cities and a folder named like one, "one"
+// a single city; "{many}", "{one}" and "{dir}" in a row's arguments stand for their paths.
+class CliFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new testsupport::TempDir();
+        const auto& root = s_dir->Path();
+        std::filesystem::create_directories(root / "many" / "Old.txt");
+        std::filesystem::create_directories(root / "one");
+        // P -5-> Q -5-> R;  K -12-> L -12-> M -12-> back;  -3: X -> Y
+        std::ofstream(root / "many" / "Alpha.txt", std::ios::binary)
+            << Utf16RouteFile("5\tP - Q - R\n12\tK - L - M\n12\tM - L - K\n-3\tX-Y\n");
+        std::ofstream(root / "many" / "Beta.txt", std::ios::binary)
+            << Utf16RouteFile("7\tChợ Lớn - Bến Thành\r\n7\tBến Thành - Chợ Lớn\n");
+        std::ofstream(root / "one" / "Solo.txt", std::ios::binary) << "1\tA-B\n";
+        // P -5-> Q -5-> R -9-> S;  "" -4-> A  (the stop with the empty name);
+        // Ba Đình -6-> Bà Đình  (names that differ only in a mark)
+        std::filesystem::create_directories(root / "trip");
+        std::ofstream(root / "trip" / "Trip.txt", std::ios::binary)
+            << testsupport::Utf16RouteFile("5\tP-Q-R\n9\tR-S\n4\t-A\n6\tBa Đình-Bà Đình\n");
+        std::ofstream(root / "empty.txt", std::ios::binary) << "";
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static testsupport::TempDir* s_dir;
+};
+
+testsupport::TempDir* CliFixture::s_dir = nullptr;
+
+struct CliCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* out;
+    int status;
+    const char* errHas; // part of the one-line message on stderr; "" when stderr stays empty
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliAcceptance : public CliFixture, public ::testing::WithParamInterface<CliCase> {};
+
+TEST_P(CliAcceptance, PrintsAndExits) {
+    const CliCase& c = GetParam();
+    std::vector<std::string> args;
+    for (std::string arg : c.args) {
+        for (const auto& [key, sub] :
+             {std::pair{"{many}", "many"}, {"{one}", "one"}, {"{trip}", "trip"}, {"{dir}", ""}}) {
+            if (const auto at = arg.find(key); at != std::string::npos) {
+                arg.replace(at, std::string(key).size(), (s_dir->Path() / sub).string());
+            }
+        }
+        args.push_back(arg);
+    }
+    const Result r = RunCli(args, s_dir->Path());
+    EXPECT_TRUE(SameText(c.out, r.out));
+    EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
+    if (*c.errHas == '\0') {
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << "stderr: " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    }
+}
+
+const char* kAlphaStops = "1\tK\n2\tL\n3\tM\n4\tP\n5\tQ\n6\tR\n7\tX\n8\tY\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliAcceptance,
+    ::testing::Values(
+        CliCase{"CitiesSortedWithoutFolders",
+                {"--data", "{many}", "cities"},
+                "Alpha.txt\nBeta.txt\n",
+                0,
+                ""},
+        CliCase{"CitiesOfAMissingFolder", {"--data", "{dir}/nope", "cities"}, "", 2, "nope"},
+        CliCase{
+            "StopsByNumber", {"--data", "{many}", "--city", "Alpha", "stops"}, kAlphaStops, 0, ""},
+        CliCase{"CityByFileName",
+                {"--data", "{many}", "--city", "Alpha.txt", "stops"},
+                kAlphaStops,
+                0,
+                ""},
+        CliCase{"CityByPath", {"--city", "{many}/Alpha.txt", "stops"}, kAlphaStops, 0, ""},
+        CliCase{"RoutesInNumericOrder",
+                {"--data", "{many}", "--city", "Alpha", "routes"},
+                "-3: X-Y\n5: P-R\n12: K-M\n",
+                0,
+                ""},
+        CliCase{"RouteText",
+                {"--data", "{many}", "--city", "Alpha", "route", "12"},
+                "Tuyến12: K-M: \nChiều đi:\nK,L,M,\nChiều về:\nM,L,K,\n",
+                0,
+                ""},
+        CliCase{"NegativeRouteNumber",
+                {"--data", "{many}", "--city", "Alpha", "route", "-3"},
+                "Tuyến-3: X-Y: \nChiều đi:\nX,Y,\n",
+                0,
+                ""},
+        CliCase{
+            "UnknownRoute", {"--data", "{many}", "--city", "Alpha", "route", "99"}, "", 2, "99"},
+        CliCase{"RouteNumberNotANumber",
+                {"--data", "{many}", "--city", "Alpha", "route", "12A"},
+                "",
+                2,
+                "12A"},
+        CliCase{"RouteNumberBeyondInt",
+                {"--data", "{many}", "--city", "Alpha", "route", "2147483648"},
+                "",
+                2,
+                "2147483648"},
+        CliCase{"TwoCitiesInOrder",
+                {"--data", "{many}", "--city", "Beta", "--city", "Alpha", "routes"},
+                "-3: X-Y\n5: P-R\n7: Chợ Lớn-Bến Thành\n12: K-M\n",
+                0,
+                ""},
+        CliCase{"TheOnlyCityWithoutCity", {"--data", "{one}", "routes"}, "1: A-B\n", 0, ""},
+        CliCase{
+            "SeveralCitiesNeedCity", {"--data", "{many}", "stops"}, "", 2, "Alpha.txt, Beta.txt"},
+        CliCase{"MissingCity", {"--data", "{many}", "--city", "Gamma", "stops"}, "", 2, "Gamma"},
+        CliCase{"DirectoryAsCity",
+                {"--data", "{many}", "--city", "Old.txt", "stops"},
+                "",
+                2,
+                "Old.txt"},
+        CliCase{"OneOfTwoCitiesMissing",
+                {"--data", "{many}", "--city", "Alpha", "--city", "{dir}/x.txt", "routes"},
+                "",
+                2,
+                "x.txt"},
+        CliCase{"EmptyCityIsAnEmptyAnswer", {"--city", "{dir}/empty.txt", "stops"}, "", 0, ""},
+        CliCase{"ServingRoutes",
+                {"--data", "{many}", "--city", "Alpha", "serving", "L"},
+                "12\n",
+                0,
+                ""},
+        CliCase{"ServingUnknownStop",
+                {"--data", "{many}", "--city", "Alpha", "serving", "Z"},
+                "",
+                2,
+                "'Z'"},
+        CliCase{"ServingTheEmptyName", {"--data", "{trip}", "serving", ""}, "4\n", 0, ""},
+        CliCase{"TripDirect",
+                {"--data", "{many}", "--city", "Alpha", "trip", "K", "M"},
+                "Tuyến: 12\nK,L,M\n",
+                0,
+                ""},
+        CliCase{"TripWithOneChange",
+                {"--data", "{trip}", "trip", "P", "S"},
+                "Lộ trình:\nTuyến: 5\nP,Q,R\nChuyển tuyến: 9\nR,S\n",
+                0,
+                ""},
+        CliCase{"TripNone", {"--data", "{many}", "--city", "Alpha", "trip", "P", "K"}, "", 1, ""},
+        CliCase{"TripUnknownEnd",
+                {"--data", "{many}", "--city", "Alpha", "trip", "K", "Z"},
+                "",
+                2,
+                "'Z'"},
+        CliCase{"GraphTrip",
+                {"--data", "{many}", "--city", "Alpha", "trip", "--graph", "K", "M"},
+                "K(2),L(12),M(12),\n",
+                0,
+                ""},
+        CliCase{"GraphTripFromTheEmptyName",
+                {"--data", "{trip}", "trip", "--graph", "", "A"},
+                "(2),A(4),\n",
+                0,
+                ""},
+        CliCase{"GraphTripUnreachable",
+                {"--data", "{many}", "--city", "Alpha", "trip", "--graph", "P", "K"},
+                "P(2),\n",
+                1,
+                "There is no path!"},
+        CliCase{"GraphTripSameStop",
+                {"--data", "{trip}", "trip", "--graph", "Q", "Q"},
+                "Q(2),\n",
+                0,
+                ""},
+        CliCase{"GraphTripUnknownStart",
+                {"--data", "{trip}", "trip", "--graph", "Z", "Q"},
+                "",
+                2,
+                "'Z'"},
+        CliCase{"TripMissingArgument", {"--data", "{trip}", "trip", "--graph", "P"}, "", 2, "trip"},
+        CliCase{"UnknownCommand", {"--data", "{many}", "frobnicate"}, "", 2, "frobnicate"},
+        CliCase{"NoCommand", {"--data", "{many}"}, "", 2, "command"},
+        CliCase{"ExtraArgument", {"--data", "{many}", "stops", "x"}, "", 2, "stops"},
+        CliCase{"OptionWithoutValue", {"--city"}, "", 2, "--city"},
+        CliCase{"UnknownOption", {"--colour", "stops"}, "", 2, "--colour"}),
+    testsupport::CaseName());
+
+TEST_F(CliFixture, HelpVersionAndTheSampleCities) {
+    const Result help = RunCli({"--help"}, s_dir->Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: nalvo-cli"), std::string::npos);
+    const Result version = RunCli({"--version"}, s_dir->Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "nalvo-cli 1.0.0.1\n");
+
+    // The default data folder is the one beside the program, with the sample cities.
+    const Result cities = RunCli({"cities"}, s_dir->Path());
+    EXPECT_EQ(cities.status, 0);
+    EXPECT_EQ(cities.out, "CanTho.txt\nHaNoi.txt\nHaiPhong.txt\n");
+    for (const char* city : {"CanTho", "HaNoi", "HaiPhong"}) {
+        const Result routes = RunCli({"--city", city, "routes"}, s_dir->Path());
+        EXPECT_EQ(routes.status, 0) << city;
+        EXPECT_GE(std::count(routes.out.begin(), routes.out.end(), '\n'), 15) << city;
+    }
+}
+
+TEST_F(CliFixture, TypedStopNamesResolveToTheBestMatch) {
+    const std::string trip = (s_dir->Path() / "trip").string();
+    const std::string many = (s_dir->Path() / "many").string();
+
+    Result r = RunCli({"--data", trip, "find", "ba dinh"}, s_dir->Path());
+    EXPECT_EQ(r.out, "3\tBa Đình\n4\tBà Đình\n");
+    EXPECT_EQ(r.status, 0);
+
+    r = RunCli({"--data", trip, "find", "xyz"}, s_dir->Path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+
+    // An exact name wins over its look-alike.
+    r = RunCli({"--data", trip, "serving", "Bà Đình"}, s_dir->Path());
+    EXPECT_EQ(r.out, "6\n");
+    EXPECT_EQ(r.err, "");
+
+    r = RunCli({"--data", trip, "serving", "ba dinh"}, s_dir->Path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "nalvo-cli: 'ba dinh' matches 2 stops equally well: Ba Đình, Bà Đình\n");
+
+    r = RunCli({"--data", many, "--city", "Beta", "trip", "ben thanh", "CHO LON"}, s_dir->Path());
+    EXPECT_EQ(r.out, "Tuyến: 7\nBến Thành,Chợ Lớn\n");
+    EXPECT_EQ(r.err, "using stop: Bến Thành\nusing stop: Chợ Lớn\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CliFixture, AnInstalledProgramFindsTheSharedCities) {
+    // bin/nalvo-cli beside share/nalvo/Data, as `cmake --install` lays them out.
+    const std::filesystem::path prefix = s_dir->Path() / "prefix";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share" / "nalvo" / "Data");
+    std::filesystem::copy_file(NALVO_CLI, prefix / "bin" / "nalvo-cli");
+    std::ofstream(prefix / "share" / "nalvo" / "Data" / "Hue.txt", std::ios::binary) << "1\tA-B\n";
+    const Result r = RunCli({"cities"}, s_dir->Path(), (prefix / "bin" / "nalvo-cli").string());
+    EXPECT_EQ(r.out, "Hue.txt\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(CliFixture, UnpairedSurrogateIsWrittenAsReplacementCharacter) {
+    const std::string file = s_dir->Write("sur.txt", std::string("\xFF\xFE"
+                                                                 "1\0\t\0A\0\x00\xD8",
+                                                                 10));
+    const Result r = RunCli({"--city", file, "stops"}, s_dir->Path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "1\tA\xEF\xBF\xBD\n");
+}
+
+} // namespace

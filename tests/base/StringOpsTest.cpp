@@ -1,0 +1,174 @@
+// The exact meanings of the string operations the loader relies on.
+#include "base/StringOps.h"
+
+#include "base/DevicePath.h"
+#include "testing/TestSupport.h"
+
+#include <climits>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SplitCase {
+    const char* name;
+    CString text;
+    CString separator;
+    int count;
+    std::vector<CString> fields;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitFields : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitFields, CutsAtEverySeparator) {
+    const SplitCase& c = GetParam();
+    std::vector<CString> out = {u"untouched"};
+    EXPECT_EQ(Split(c.text, out, c.separator), c.count);
+    EXPECT_EQ(out, c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Split, SplitFields,
+    ::testing::Values(SplitCase{"NumberAndStops", u"12\tA-B", u"\t", 2, {u"12", u"A-B"}},
+                      SplitCase{"NoSeparatorGivesTheWholeText", u"A", u"-", 1, {u"A"}},
+                      SplitCase{"EmptyFieldInTheMiddle", u"A--B", u"-", 3, {u"A", u"", u"B"}},
+                      SplitCase{"LeadingSeparator", u"-A", u"-", 2, {u"", u"A"}},
+                      SplitCase{"TrailingSeparator", u"A-", u"-", 2, {u"A", u""}},
+                      SplitCase{"SeparatorAlone", u"-", u"-", 2, {u"", u""}},
+                      SplitCase{"FieldsAreNotTrimmed", u" A , B ", u",", 2, {u" A ", u" B "}},
+                      SplitCase{"LongerSeparator", u"a::b::", u"::", 3, {u"a", u"b", u""}},
+                      SplitCase{"EmptyTextLeavesTheArray", u"", u"-", 0, {u"untouched"}},
+                      SplitCase{"EmptySeparatorLeavesTheArray", u"A-B", u"", 0, {u"untouched"}}),
+    testsupport::CaseName());
+
+struct TrimCase {
+    const char* name;
+    CString in;
+    CString left;
+    CString right;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Trim : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(Trim, RemovesWhiteSpaceAtOneEnd) {
+    CString left = GetParam().in;
+    CString right = GetParam().in;
+    text::TrimLeft(left);
+    text::TrimRight(right);
+    EXPECT_EQ(left, GetParam().left);
+    EXPECT_EQ(right, GetParam().right);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringOps, Trim,
+    ::testing::Values(TrimCase{"SpacesAndTabs", u" \tA B\t ", u"A B\t ", u" \tA B"},
+                      TrimCase{"LineEndsVerticalTabFormFeed", u"\r\n\v\fA\f\v\n\r", u"A\f\v\n\r",
+                               u"\r\n\v\fA"},
+                      TrimCase{"UnicodeWhiteSpace", u"\u00A0\u3000\u2009A\u202F\u0085\u1680",
+                               u"A\u202F\u0085\u1680", u"\u00A0\u3000\u2009A"},
+                      TrimCase{"WhiteSpaceOnly", u" \t\u00A0 ", u"", u""},
+                      TrimCase{"ZeroWidthSpaceIsNotWhiteSpace", u"\u200BA\uFEFF", u"\u200BA\uFEFF",
+                               u"\u200BA\uFEFF"},
+                      TrimCase{"Empty", u"", u"", u""}),
+    testsupport::CaseName());
+
+TEST(StringOps, ReplaceRemovesEveryFullStop) {
+    CString s = u"Tp. H.C.M.";
+    EXPECT_EQ(text::Replace(s, u".", u""), 4);
+    EXPECT_EQ(s, u"Tp HCM");
+    EXPECT_EQ(text::Replace(s, u"", u"x"), 0);
+    EXPECT_EQ(s, u"Tp HCM");
+}
+
+TEST(StringOps, FindAndMidBounds) {
+    const CString s = u"abcab";
+    EXPECT_EQ(text::Find(s, u"ab", 0), 0);
+    EXPECT_EQ(text::Find(s, u"ab", 1), 3);
+    EXPECT_EQ(text::Find(s, u"x", 0), -1);
+    EXPECT_EQ(text::Find(s, static_cast<const char16_t*>(nullptr), 0), -1);
+    EXPECT_EQ(text::Find(s, u"a", -1), -1);
+    EXPECT_EQ(text::Find(s, u"a", 6), -1);
+    EXPECT_EQ(text::Find(s, u"a", 5), -1);
+    EXPECT_EQ(text::Find(s, u"", 5), 5);
+
+    EXPECT_EQ(text::Mid(s, 1, 2), u"bc");
+    EXPECT_EQ(text::Mid(s, -3, 2), u"ab");
+    EXPECT_EQ(text::Mid(s, 1, -1), u"");
+    EXPECT_EQ(text::Mid(s, 3, 100), u"ab");
+    EXPECT_EQ(text::Mid(s, 5, 1), u"");
+    EXPECT_EQ(text::Mid(s, 99), u"");
+    EXPECT_EQ(text::Mid(s, 2), u"cab");
+    EXPECT_EQ(text::Mid(s, INT_MAX, INT_MAX), u"");
+}
+
+struct IntCase {
+    const char* name;
+    CString text;
+    int value;
+};
+
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParseInt : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ParseInt, ReadsLikeWcstolClampedToInt) {
+    EXPECT_EQ(text::ParseInt(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringOps, ParseInt,
+    ::testing::Values(IntCase{"Plain", u"12", 12}, IntCase{"LeadingZeros", u"007", 7},
+                      IntCase{"LeadingWhiteSpace", u" \t 5", 5}, IntCase{"Plus", u"+9", 9},
+                      IntCase{"Minus", u"-3", -3}, IntCase{"StopsAtALetter", u"12A", 12},
+                      IntCase{"NoDigits", u"x7", 0}, IntCase{"Empty", u"", 0},
+                      IntCase{"SignAlone", u"-", 0}, IntCase{"SpaceAfterSign", u"- 4", 0},
+                      IntCase{"IntMax", u"2147483647", INT_MAX},
+                      IntCase{"JustAboveIntMax", u"2147483648", INT_MAX},
+                      IntCase{"IntMin", u"-2147483648", INT_MIN},
+                      IntCase{"JustBelowIntMin", u"-2147483649", INT_MIN},
+                      IntCase{"FarBeyond", u"99999999999999999999999999", INT_MAX},
+                      IntCase{"FarBelow", u"-99999999999999999999999999", INT_MIN},
+                      IntCase{"NonAsciiDigitsAreNotDigits", u"\u0663", 0},
+                      IntCase{"FullwidthDigitsAreNotDigits", u"\uFF11\uFF12", 0}),
+    testsupport::CaseName());
+
+TEST(StringOps, Utf8ConversionsAndNativeNames) {
+    using testsupport::U;
+    EXPECT_EQ(text::ToUtf8(u"Bến xe \U0001F68C"), "B\xE1\xBA\xBFn xe \xF0\x9F\x9A\x8C");
+    EXPECT_EQ(text::ToUtf8(CString{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
+    EXPECT_EQ(text::FromUtf8("a\xFF"
+                             "b"),
+              u"a\uFFFDb");
+    // A file name that is not UTF-8 comes back byte for byte.
+    const std::string raw = "Th\xE0nh ph\xF4.txt";
+    EXPECT_EQ(text::ToNativeBytes(text::FromNativeBytes(raw)), raw);
+    EXPECT_EQ(text::FromNativeBytes("Huế"), U("Huế"));
+    EXPECT_EQ(text::FormatInt(INT_MIN), u"-2147483648");
+}
+
+TEST(DevicePath, StorageCardAndPlainPaths) {
+    ::setenv("NALVO_STORAGE_CARD", "/media/card", 1);
+    EXPECT_EQ(device::ToNativePath(u"\\Storage Card\\Di.txt"), "/media/card/Di.txt");
+    EXPECT_EQ(device::ToNativePath(u"\\Storage Card\\Data\\Huế.txt"), "/media/card/Data/Huế.txt");
+    EXPECT_EQ(device::ToNativePath(u"\\usr\\share\\a.txt"), "/usr/share/a.txt");
+    EXPECT_EQ(device::ToNativePath(u"/tmp/a\\b.txt"), "/tmp/a\\b.txt");
+    EXPECT_EQ(device::ToNativePath(u"rel/a.txt"), "rel/a.txt");
+    ::unsetenv("NALVO_STORAGE_CARD");
+    ::setenv("HOME", "/home/traveller", 1);
+    EXPECT_EQ(device::ToNativePath(u"\\Storage Card\\Ve.txt"),
+              "/home/traveller/Storage Card/Ve.txt");
+}
+
+} // namespace

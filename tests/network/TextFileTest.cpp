@@ -1,0 +1,188 @@
+// Line reading in every mode: order marks, line ends, decoding, and block boundaries.
+#include "network/TextFile.h"
+
+#include "base/StringOps.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using testsupport::TempDir;
+using testsupport::U;
+
+namespace {
+
+std::vector<CString> ReadAll(const std::string& path) {
+    TextFile file;
+    std::vector<CString> lines;
+    if (!file.Open(text::FromNativeBytes(path))) {
+        ADD_FAILURE() << "cannot open " << path;
+        return lines;
+    }
+    CString line = u"stale";
+    while (file.ReadLine(line)) {
+        lines.push_back(line);
+    }
+    EXPECT_TRUE(line.empty()) << "the final, failing ReadLine must leave the line empty";
+    file.Close();
+    return lines;
+}
+
+struct LinesCase {
+    const char* name;
+    std::string bytes;
+    std::vector<CString> lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) {
+        out.push_back(static_cast<char>(v));
+    }
+    return out;
+}
+
+const std::string kMark = "\xFF\xFE";
+
+std::vector<LinesCase> LinesCases() {
+    using testsupport::Utf16LE;
+    return {
+        {"Utf16LineEndsAndLastLineWithoutEnd", kMark + Utf16LE("A\r\nB\nC"), {u"A", u"B", u"C"}},
+        {"AsciiGivesTheSameLines", "A\r\nB\nC", {u"A", u"B", u"C"}},
+        {"EmptyFile", "", {}},
+        {"EmptyUtf16File", kMark, {}},
+        {"CrLfCrLfIsAnEmptyLine", "A\r\n\r\nB", {u"A", u"", u"B"}},
+        {"LoneCrEndsTheLineAndKeepsTheNextCharacter", "A\rB\n", {u"A", u"B"}},
+        {"LoneCrInUtf16", kMark + Utf16LE("A\rB\r\nC"), {u"A", u"B", u"C"}},
+        {"CrAtTheEnd", "A\r", {u"A"}},
+        {"LfAtTheEndGivesNoExtraLine", "A\n", {u"A"}},
+        {"EmptyLinesKept", "\n\n", {u"", u""}},
+        {"OrderMarkIsNotText", kMark + Utf16LE("Bến"), {u"Bến"}},
+        {"BigEndianMark", Bytes({0xFE, 0xFF, 0x1E, 0xBF, 0x00, 0x0A, 0x00, 0x42}), {u"ế", u"B"}},
+        {"OddLengthDropsTheHalfUnit", kMark + Bytes({0x41, 0x00, 0x42}), {u"A"}},
+        {"Utf16UnpairedSurrogatesKept",
+         kMark + Bytes({0x00, 0xD8, 0x41, 0x00, 0x00, 0xDC}),
+         {CString{char16_t(0xD800), u'A', char16_t(0xDC00)}}},
+        {"Utf8Decoded", "B\xE1\xBA\xBFn xe\n", {u"Bến xe"}},
+        {"Utf8MarkDropped",
+         "\xEF\xBB\xBF"
+         "Chợ\n",
+         {u"Chợ"}},
+        {"Utf8FourByteSequence", "\xF0\x9F\x9A\x8C", {u"\U0001F68C"}},
+        {"Windows1258ForOtherBytes", "B\xEAn \xD0\xF2", {u"Bên Đ\u0323"}},
+        {"InvalidUtf8FallsBackBytewise", "\xC3\x28", {u"Ă("}},
+        {"Utf8SurrogateIsNotUtf8", "\xED\xA0\x80", {u"í\u00A0€"}},
+        {"OverlongIsNotUtf8", "\xC0\xAF", {u"À¯"}},
+        {"TruncatedUtf8AtTheEnd", "x\xE1\xBA", {u"xáº"}},
+        {"NulCharactersKept", std::string("A\0B\n", 4), {CString{u'A', u'\0', u'B'}}},
+        {"OneByte", "A", {u"A"}},
+        {"OneHighByte", "\xFE", {u"\u20AB"}},
+        {"TwoBytesNoMark", "AB", {u"AB"}},
+        {"ThreeBytesMarkAndHalfUnit", kMark + "A", {}},
+    };
+}
+
+class ReadLines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(ReadLines, GivesTheLines) {
+    TempDir dir;
+    const std::string path = dir.Write("f.txt", GetParam().bytes);
+    EXPECT_EQ(ReadAll(path), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextFile, ReadLines, ::testing::ValuesIn(LinesCases()),
+                         testsupport::CaseName());
+
+// The line rules, one character at a time, as a reference for the block reader.
+std::vector<CString> ReferenceLines(const std::vector<char16_t>& chars) {
+    std::vector<CString> lines;
+    CString line;
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        const char16_t c = chars[i++];
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i < chars.size() && chars[i] == u'\n') {
+                ++i;
+            }
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Random texts near the reader's block size, in both 16-bit byte orders and in UTF-8, so that
+// line ends, CR LF pairs and multi-byte sequences fall across block boundaries.
+TEST(TextFile, BlockBoundariesKeepTheLineRules) {
+    std::mt19937 random(7);
+    const std::vector<char16_t> alphabet = {u'a', u'\r', u'\n', u'ế', u'Đ', u' ', u'\t'};
+    TempDir dir;
+    for (int round = 0; round < 24; ++round) {
+        const std::size_t length = (std::size_t(1) << 17) + random() % (std::size_t(1) << 18);
+        std::vector<char16_t> chars(length);
+        for (char16_t& c : chars) {
+            const auto pick = static_cast<unsigned>(random() % 100);
+            c = pick < 80 ? u'a' : alphabet[pick % alphabet.size()];
+        }
+        const CString asText(chars.begin(), chars.end());
+        std::string le = kMark;
+        std::string be = "\xFE\xFF";
+        for (char16_t c : chars) {
+            le += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+            be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+        }
+        const auto expected = ReferenceLines(chars);
+        EXPECT_EQ(ReadAll(dir.Write("le.txt", le)), expected) << "round " << round;
+        EXPECT_EQ(ReadAll(dir.Write("be.txt", be)), expected) << "round " << round;
+        EXPECT_EQ(ReadAll(dir.Write("u8.txt", text::ToUtf8(asText))), expected)
+            << "round " << round;
+    }
+}
+
+TEST(TextFile, OpenRefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    TextFile file;
+    EXPECT_FALSE(file.Open(text::FromNativeBytes((dir.Path() / "missing.txt").string())));
+    EXPECT_FALSE(file.Open(text::FromNativeBytes(dir.Path().string())));
+    const std::string fifo = (dir.Path() / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(file.Open(text::FromNativeBytes(fifo))) << "a FIFO must neither block nor load";
+    EXPECT_FALSE(file.Open(u""));
+    CString line;
+    EXPECT_FALSE(file.ReadLine(line));
+}
+
+TEST(TextFile, OpenClosesThePreviousFileAndCloseIsIdempotent) {
+    TempDir dir;
+    const CString first = text::FromNativeBytes(dir.Write("a.txt", "A1\nA2\n"));
+    const CString second =
+        text::FromNativeBytes(dir.Write("b.txt", kMark + testsupport::Utf16LE("B1")));
+    TextFile file;
+    CString line;
+    ASSERT_TRUE(file.Open(first));
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, u"A1");
+    ASSERT_TRUE(file.Open(second));
+    EXPECT_TRUE(file.IsUnicode());
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, u"B1");
+    EXPECT_FALSE(file.ReadLine(line));
+    file.Close();
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.ReadLine(line));
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "base/CString.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Turns a GTFS feed into a route file: one line per route and direction, the stops of its most
+// frequent stop pattern, routes by number.
+namespace tools {
+
+struct ImportedRoute {
+    int number = 0;
+    std::string routeId;
+    std::string shortName;
+    std::string longName;
+    // Outbound line first, then the return line (or further directions), each in travel order.
+    std::vector<std::vector<CString>> lines;
+};
+
+struct GtfsImport {
+    std::vector<ImportedRoute> routes; // ascending by number
+    // What was read.
+    std::size_t feedRoutes = 0;
+    std::size_t feedTrips = 0;
+    std::size_t feedStops = 0;
+    std::size_t feedStopTimes = 0;
+    // What was dropped or changed, and why: one sentence each, for the report.
+    std::vector<std::string> notes;
+    std::size_t routesByName = 0; // routes numbered after the largest plain short name
+
+    std::size_t Lines() const;
+    std::size_t Stops() const; // distinct names on the lines
+};
+
+// A stop_name as the route file stores it: precomposed (NFC), tabs and line breaks written as a
+// space, every "-" written as "–" (U+2013) so that the loader does not cut the name, white space
+// trimmed at both ends.
+CString CleanStopName(std::string_view utf8);
+
+// Reads the feed at `path` (a folder or a zip archive). Throws FeedError, naming the file and
+// the line, when the feed lacks a file or a column or refers to what it does not define.
+GtfsImport ReadGtfsFeed(const std::string& path);
+
+// The route file: UTF-16LE after an order mark, CR LF line ends.
+std::string RouteFileBytes(const GtfsImport& import);
+// The route numbers: a header, then number, short name and long name per line (UTF-8, tabs).
+std::string RouteTableText(const GtfsImport& import);
+
+// Writes the route file to `outPath` and the route numbers to `outPath` + ".routes.tsv", each
+// through a temporary file beside it that replaces the target only once it is complete. Throws
+// FeedError when either cannot be written; nothing is left behind then.
+void WriteImport(const GtfsImport& import, const std::string& outPath);
+
+} // namespace tools

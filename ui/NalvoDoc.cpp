@@ -1,0 +1,6 @@
+#include "ui/NalvoDoc.h"
+
+bool CNalvoDoc::OnNewDocument() {
+    ++m_generation;
+    return true;
+}
