@@ -10,8 +10,8 @@ const ResourceTables* g_tables = nullptr;
 
 template <class Item>
 const Item* FindById(const std::vector<Item>& items, int id) {
-    const auto it = std::find_if(items.begin(), items.end(),
-                                 [id](const Item& item) { return item.id == id; });
+    const auto it =
+        std::find_if(items.begin(), items.end(), [id](const Item& item) { return item.id == id; });
     return it == items.end() ? nullptr : &*it;
 }
 
