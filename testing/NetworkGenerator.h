@@ -27,15 +27,15 @@ private:
 
 struct Options {
     int routes = 150;      // each route has two lines, outbound and return
-    int stops = 4000;      // stops to draw from (nearly all of them end up used)
+    int stops = 4000;      // names to draw the stops from (not all of them end up used)
     int stopsPerLine = 30; // stops of each line
     bool compact = false;  // stops separated by "-" instead of " - "
     std::uint64_t seed = 20261222;
 };
 
-// About 300 lines and 4,000 stops.
+// 300 lines and 4,009 stops (drawn from 7,000 names), 11,700 edges.
 Options City();
-// About 10,000 lines, 100,000 stops, 500,000 edges and 10 MB of UTF-16.
+// 10,000 lines and 91,680 stops (drawn from 100,000 names), 490,000 edges, 13.7 MB of UTF-16.
 Options Large();
 
 // The route file: UTF-16LE with an order mark, CR LF line ends.
