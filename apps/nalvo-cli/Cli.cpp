@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 
 namespace cli {
 
@@ -66,8 +66,8 @@ struct Options {
     std::vector<std::string> command; // the command and its arguments
 };
 
-void Fail(const std::string& message) {
-    std::fprintf(stderr, "nalvo-cli: %s\n", message.c_str());
+void Fail(std::ostream& err, const std::string& message) {
+    err << "nalvo-cli: " << message << '\n';
 }
 
 // A signed decimal integer in the int range, and nothing else.
@@ -102,8 +102,8 @@ std::string DefaultDataFolder(const std::string& programFolder) {
 
 class Session {
 public:
-    Session(Options options, const std::string& programFolder)
-        : m_options(std::move(options)),
+    Session(Options options, const std::string& programFolder, std::ostream& out, std::ostream& err)
+        : m_out(out), m_err(err), m_options(std::move(options)),
           m_dataFolder(m_options.dataFolder ? *m_options.dataFolder
                                             : DefaultDataFolder(programFolder)) {}
 
@@ -156,6 +156,8 @@ public:
     }
 
 private:
+    void Fail(const std::string& message) const { cli::Fail(m_err, message); }
+
     std::optional<std::vector<CString>> CityFiles() const {
         return BUS::ListCityFiles(m_dataFolder);
     }
@@ -167,7 +169,7 @@ private:
             return kBadRequest;
         }
         for (const CString& file : *files) {
-            WriteLine(stdout, text::ToUtf8(file));
+            WriteLine(m_out, text::ToUtf8(file));
         }
         return kAnswered;
     }
@@ -255,13 +257,13 @@ private:
             out += text::ToUtf8(m_graph.m_stopNames[i]);
             out += '\n';
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        m_out.write(out.data(), static_cast<std::streamsize>(out.size()));
         return kAnswered;
     }
 
     int Routes() {
         for (const BUS::RouteEntry& entry : BUS::RouteListEntries(m_graph)) {
-            WriteAnswer(stdout, entry.text);
+            WriteAnswer(m_out, entry.text);
         }
         return kAnswered;
     }
@@ -269,7 +271,7 @@ private:
     int Route(int number) {
         for (const BUS::RouteEntry& entry : BUS::RouteListEntries(m_graph)) {
             if (entry.number == number) {
-                WriteAnswer(stdout, BUS::RouteText(m_graph, entry.text));
+                WriteAnswer(m_out, BUS::RouteText(m_graph, entry.text));
                 return kAnswered;
             }
         }
@@ -313,7 +315,7 @@ private:
             return std::nullopt;
         }
         const int position = matches.front().stop - 1;
-        std::fprintf(stderr, "using stop: %s\n", StopName(matches.front().stop).c_str());
+        m_err << "using stop: " << StopName(matches.front().stop) << '\n';
         return position;
     }
 
@@ -327,12 +329,12 @@ private:
         for (const search::StopMatch& match : matches) {
             out += std::to_string(match.stop) + '\t' + StopName(match.stop) + '\n';
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        m_out.write(out.data(), static_cast<std::streamsize>(out.size()));
         return matches.empty() ? kNoAnswer : kAnswered;
     }
 
     int Answer(const CString& answer) {
-        WriteAnswer(stdout, answer);
+        WriteAnswer(m_out, answer);
         return answer.empty() ? kNoAnswer : kAnswered;
     }
 
@@ -365,11 +367,11 @@ private:
         bool unreachable = false;
         m_graph.m_dijkstra.SetNotifier([&](const CString& message) {
             unreachable = true;
-            std::fprintf(stderr, "%s\n", text::ToUtf8(message).c_str());
+            m_err << text::ToUtf8(message) << '\n';
         });
         const CString answer = FindGraphTrip(m_graph, *start, *end);
         m_graph.m_dijkstra.SetNotifier(nullptr);
-        WriteAnswer(stdout, answer);
+        WriteAnswer(m_out, answer);
         return unreachable || answer.empty() ? kNoAnswer : kAnswered;
     }
 
@@ -401,7 +403,7 @@ private:
             return kBadRequest;
         }
         const std::string out = tools::FormatCheckReport(report, paths);
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        m_out.write(out.data(), static_cast<std::streamsize>(out.size()));
         return report.findings.empty() ? kAnswered : kNoAnswer;
     }
 
@@ -430,17 +432,15 @@ private:
         try {
             const tools::GtfsImport import = tools::ReadGtfsFeed(*feed);
             tools::WriteImport(import, *output);
-            std::fprintf(
-                stderr, "import-gtfs: read %zu routes, %zu trips, %zu stops, %zu stop times\n",
-                import.feedRoutes, import.feedTrips, import.feedStops, import.feedStopTimes);
-            std::fprintf(stderr, "import-gtfs: wrote %zu routes, %zu lines, %zu stops to %s\n",
-                         import.routes.size(), import.Lines(), import.Stops(), output->c_str());
-            std::fprintf(stderr,
-                         "import-gtfs: route numbers and names in %s.routes.tsv (%zu numbered "
-                         "after the plain-integer short names)\n",
-                         output->c_str(), import.routesByName);
+            m_err << "import-gtfs: read " << import.feedRoutes << " routes, " << import.feedTrips
+                  << " trips, " << import.feedStops << " stops, " << import.feedStopTimes
+                  << " stop times\n";
+            m_err << "import-gtfs: wrote " << import.routes.size() << " routes, " << import.Lines()
+                  << " lines, " << import.Stops() << " stops to " << *output << '\n';
+            m_err << "import-gtfs: route numbers and names in " << *output << ".routes.tsv ("
+                  << import.routesByName << " numbered after the plain-integer short names)\n";
             for (const std::string& note : import.notes) {
-                std::fprintf(stderr, "import-gtfs: %s\n", note.c_str());
+                m_err << "import-gtfs: " << note << '\n';
             }
             return kAnswered;
         } catch (const std::exception& e) {
@@ -452,6 +452,8 @@ private:
     // How many of several equally good stops a message names.
     static constexpr std::size_t kMaxListed = 10;
 
+    std::ostream& m_out;
+    std::ostream& m_err;
     Options m_options;
     std::string m_dataFolder;
     BUS::BusGraph m_graph;
@@ -460,22 +462,23 @@ private:
 
 } // namespace
 
-int Run(const std::vector<std::string>& args, const std::string& programFolder) {
+int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& out,
+        std::ostream& err) {
     Options options;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            out << kUsage;
             return kAnswered;
         }
         if (arg == "--version") {
-            std::puts(kVersion);
+            out << kVersion << '\n';
             return kAnswered;
         }
         if (arg == "--data" || arg == "--city") {
             if (i + 1 == args.size()) {
-                Fail("option '" + arg + "' needs a value (see --help)");
+                Fail(err, "option '" + arg + "' needs a value (see --help)");
                 return kBadRequest;
             }
             if (arg == "--data") {
@@ -486,17 +489,17 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder) 
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            Fail("unknown option '" + arg + "' (see --help)");
+            Fail(err, "unknown option '" + arg + "' (see --help)");
             return kBadRequest;
         }
         break;
     }
     if (i == args.size()) {
-        Fail("no command given (see --help)");
+        Fail(err, "no command given (see --help)");
         return kBadRequest;
     }
     options.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-    Session session(std::move(options), programFolder);
+    Session session(std::move(options), programFolder, out, err);
     return session.Dispatch();
 }
 

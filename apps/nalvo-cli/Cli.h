@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@ enum Status : int {
 };
 
 // Runs nalvo-cli with its arguments (without the program name); `programFolder` is where the
-// program lives, whose "Data" folder is the default city folder.
-int Run(const std::vector<std::string>& args, const std::string& programFolder);
+// program lives, whose "Data" folder is the default city folder. Answers go to `out`, messages
+// to `err`; the program hands in its standard output and error, the tests string streams.
+int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& out,
+        std::ostream& err);
 
 } // namespace cli

@@ -6,7 +6,7 @@
 
 namespace cli {
 
-void WriteAnswer(std::FILE* out, CStringView answer) {
+void WriteAnswer(std::ostream& out, CStringView answer) {
     if (answer.empty()) {
         return;
     }
@@ -22,12 +22,12 @@ void WriteAnswer(std::FILE* out, CStringView answer) {
     if (written.back() != '\n') {
         written.push_back('\n');
     }
-    std::fwrite(written.data(), 1, written.size(), out);
+    out.write(written.data(), static_cast<std::streamsize>(written.size()));
 }
 
-void WriteLine(std::FILE* out, std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
+void WriteLine(std::ostream& out, std::string_view line) {
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.put('\n');
 }
 
 } // namespace cli

@@ -1,11 +1,12 @@
 #include "apps/nalvo-cli/Cli.h"
 
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 int main(int argc, char** argv) {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::string folder = ec ? std::string(".") : self.parent_path().native();
-    return cli::Run(std::vector<std::string>(argv + 1, argv + argc), folder);
+    return cli::Run(std::vector<std::string>(argv + 1, argv + argc), folder, std::cout, std::cerr);
 }

@@ -1,9 +1,11 @@
 // nalvo-cli as a user runs it: command line in, stdout and exit status out.
 #include "testing/TestSupport.h"
+#include "tests/apps/RunCli.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -12,10 +14,7 @@ using testsupport::Utf16RouteFile;
 
 using Result = testsupport::ProgramResult;
 
-Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-              const std::string& program = NALVO_CLI) {
-    return testsupport::RunProgram(program, args, scratch);
-}
+using clitest::RunCli;
 
 // Folders of the acceptance table: "many" holds two cities and a folder named like one, "one"
 // a single city; "{many}", "{one}" and "{dir}" in a row's arguments stand for their paths.
@@ -74,7 +73,7 @@ TEST_P(CliAcceptance, PrintsAndExits) {
         }
         args.push_back(arg);
     }
-    const Result r = RunCli(args, s_dir->Path());
+    const Result r = RunCli(args);
     EXPECT_TRUE(SameText(c.out, r.out));
     EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
     if (*c.errHas == '\0') {
@@ -212,61 +211,106 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::CaseName());
 
 TEST_F(CliFixture, HelpVersionAndTheSampleCities) {
-    const Result help = RunCli({"--help"}, s_dir->Path());
+    const Result help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: nalvo-cli"), std::string::npos);
-    const Result version = RunCli({"--version"}, s_dir->Path());
+    const Result version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "nalvo-cli 1.0.0.1\n");
 
     // The default data folder is the one beside the program, with the sample cities.
-    const Result cities = RunCli({"cities"}, s_dir->Path());
+    const Result cities = RunCli({"cities"});
     EXPECT_EQ(cities.status, 0);
     EXPECT_EQ(cities.out, "CanTho.txt\nHaNoi.txt\nHaiPhong.txt\n");
-    for (const char* city : {"CanTho", "HaNoi", "HaiPhong"}) {
-        const Result routes = RunCli({"--city", city, "routes"}, s_dir->Path());
-        EXPECT_EQ(routes.status, 0) << city;
-        EXPECT_GE(std::count(routes.out.begin(), routes.out.end(), '\n'), 15) << city;
-    }
 }
+
+// The sample cities shipped beside the program, by their route counts and their first and last
+// route list entries.
+struct SampleCity {
+    const char* name;
+    std::size_t routes;
+    std::size_t stops;
+    const char* first;
+    const char* last;
+};
+
+void PrintTo(const SampleCity& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SampleCities : public ::testing::TestWithParam<SampleCity> {};
+
+TEST_P(SampleCities, ListTheirRoutesAndStops) {
+    const SampleCity& c = GetParam();
+    const Result routes = RunCli({"--city", c.name, "routes"});
+    ASSERT_EQ(routes.status, 0) << routes.err;
+    std::vector<std::string> lines;
+    std::istringstream in(routes.out);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), c.routes);
+    EXPECT_EQ(lines.front(), c.first);
+    EXPECT_EQ(lines.back(), c.last);
+    const Result stops = RunCli({"--city", c.name, "stops"});
+    EXPECT_EQ(static_cast<std::size_t>(std::count(stops.out.begin(), stops.out.end(), '\n')),
+              c.stops);
+    EXPECT_EQ(stops.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SampleCities,
+    ::testing::Values(SampleCity{"CanTho", 16, 71, "1: Bến Ninh Kiều-Bến xe Trung tâm Cần Thơ",
+                                 "16: Bến xe Ô Môn-Bến xe Thốt Nốt"},
+                      SampleCity{"HaNoi", 25, 114, "1: Bến xe Gia Lâm-Bến xe Yên Nghĩa",
+                                 "91: Bến xe Yên Nghĩa-Kim Bài"},
+                      SampleCity{"HaiPhong", 17, 77, "1: Bến xe Lạc Long-Khu du lịch Đồ Sơn",
+                                 "19: Bến xe Vĩnh Bảo-Trấn Dương"}),
+    testsupport::CaseName());
 
 TEST_F(CliFixture, TypedStopNamesResolveToTheBestMatch) {
     const std::string trip = (s_dir->Path() / "trip").string();
     const std::string many = (s_dir->Path() / "many").string();
 
-    Result r = RunCli({"--data", trip, "find", "ba dinh"}, s_dir->Path());
+    Result r = RunCli({"--data", trip, "find", "ba dinh"});
     EXPECT_EQ(r.out, "3\tBa Đình\n4\tBà Đình\n");
     EXPECT_EQ(r.status, 0);
 
-    r = RunCli({"--data", trip, "find", "xyz"}, s_dir->Path());
+    r = RunCli({"--data", trip, "find", "xyz"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
 
     // An exact name wins over its look-alike.
-    r = RunCli({"--data", trip, "serving", "Bà Đình"}, s_dir->Path());
+    r = RunCli({"--data", trip, "serving", "Bà Đình"});
     EXPECT_EQ(r.out, "6\n");
     EXPECT_EQ(r.err, "");
 
-    r = RunCli({"--data", trip, "serving", "ba dinh"}, s_dir->Path());
+    r = RunCli({"--data", trip, "serving", "ba dinh"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "nalvo-cli: 'ba dinh' matches 2 stops equally well: Ba Đình, Bà Đình\n");
 
-    r = RunCli({"--data", many, "--city", "Beta", "trip", "ben thanh", "CHO LON"}, s_dir->Path());
+    r = RunCli({"--data", many, "--city", "Beta", "trip", "ben thanh", "CHO LON"});
     EXPECT_EQ(r.out, "Tuyến: 7\nBến Thành,Chợ Lớn\n");
     EXPECT_EQ(r.err, "using stop: Bến Thành\nusing stop: Chợ Lớn\n");
     EXPECT_EQ(r.status, 0);
 }
 
+// The one run of the real program: installed as `cmake --install` lays it out (bin/nalvo-cli
+// beside share/nalvo/Data), it finds its cities from its own path and answers on its stdout.
 TEST_F(CliFixture, AnInstalledProgramFindsTheSharedCities) {
-    // bin/nalvo-cli beside share/nalvo/Data, as `cmake --install` lays them out.
     const std::filesystem::path prefix = s_dir->Path() / "prefix";
     std::filesystem::create_directories(prefix / "bin");
     std::filesystem::create_directories(prefix / "share" / "nalvo" / "Data");
     std::filesystem::copy_file(NALVO_CLI, prefix / "bin" / "nalvo-cli");
     std::ofstream(prefix / "share" / "nalvo" / "Data" / "Hue.txt", std::ios::binary) << "1\tA-B\n";
-    const Result r = RunCli({"cities"}, s_dir->Path(), (prefix / "bin" / "nalvo-cli").string());
+    const std::string program = (prefix / "bin" / "nalvo-cli").string();
+    Result r = testsupport::RunProgram(program, {"cities"}, s_dir->Path());
     EXPECT_EQ(r.out, "Hue.txt\n");
+    EXPECT_EQ(r.status, 0);
+    r = testsupport::RunProgram(program, {"routes"}, s_dir->Path());
+    EXPECT_EQ(r.out, "1: A-B\n");
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -274,7 +318,7 @@ TEST_F(CliFixture, UnpairedSurrogateIsWrittenAsReplacementCharacter) {
     const std::string file = s_dir->Write("sur.txt", std::string("\xFF\xFE"
                                                                  "1\0\t\0A\0\x00\xD8",
                                                                  10));
-    const Result r = RunCli({"--city", file, "stops"}, s_dir->Path());
+    const Result r = RunCli({"--city", file, "stops"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1\tA\xEF\xBF\xBD\n");
 }

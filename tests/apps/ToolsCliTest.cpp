@@ -2,6 +2,7 @@
 // status out.
 #include "testing/GtfsFeed.h"
 #include "testing/TestSupport.h"
+#include "tests/apps/RunCli.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,9 +15,7 @@ using testsupport::Utf16RouteFile;
 
 using Result = testsupport::ProgramResult;
 
-Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
-    return testsupport::RunProgram(NALVO_CLI, args, scratch);
-}
+using clitest::RunCli;
 
 // "good" holds a city without findings, "bad" one with, "feed" and "feed.zip" the small feed,
 // "broken" a feed whose stop_times name an unknown stop. "{dir}" in a row stands for the folder.
@@ -76,7 +75,7 @@ TEST_P(ToolsAcceptance, PrintsAndExits) {
     for (const std::string& arg : c.args) {
         args.push_back(Substitute(arg, dir));
     }
-    const Result r = RunCli(args, s_dir->Path());
+    const Result r = RunCli(args);
     EXPECT_TRUE(SameText(Substitute(c.out, dir), r.out));
     EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
     if (*c.errHas == '\0') {
@@ -146,7 +145,7 @@ std::string Decoded(const std::string& file) {
 TEST_F(ToolsCli, ImportThenFindATrip) {
     for (const char* feed : {"feed", "feed.zip"}) {
         const std::string out = Path(std::string(feed) + "-City.txt");
-        const Result import = RunCli({"import-gtfs", Path(feed), "-o", out}, s_dir->Path());
+        const Result import = RunCli({"import-gtfs", Path(feed), "-o", out});
         ASSERT_EQ(import.status, 0) << import.err;
         EXPECT_EQ(import.out, "");
         EXPECT_TRUE(SameText(
@@ -170,13 +169,13 @@ TEST_F(ToolsCli, ImportThenFindATrip) {
         EXPECT_EQ(Decoded(out), Utf16RouteFile(gtfsfeed::kSmallRouteFile));
         EXPECT_EQ(testsupport::ReadFileBytes(out + ".routes.tsv"), gtfsfeed::kSmallRouteTable);
 
-        const Result routes = RunCli({"--city", out, "routes"}, s_dir->Path());
+        const Result routes = RunCli({"--city", out, "routes"});
         EXPECT_TRUE(SameText("5: Bến Thành-Chợ Lớn – A\n"
                              "10: Bến Thành-Nhà Thờ, Đức Bà\n"
                              "11: Tân Định-Q1\n"
                              "12: Q1-S6\n",
                              routes.out));
-        const Result trip = RunCli({"--city", out, "trip", "Bến Thành", "Q1"}, s_dir->Path());
+        const Result trip = RunCli({"--city", out, "trip", "Bến Thành", "Q1"});
         EXPECT_EQ(trip.status, 0) << trip.err;
         EXPECT_TRUE(SameText("Lộ trình:\n"
                              "Tuyến: 10\n"
@@ -185,7 +184,7 @@ TEST_F(ToolsCli, ImportThenFindATrip) {
                              "Tân Định,Q1\n",
                              trip.out));
         // The imported file passes its own check but for what the feed itself holds.
-        const Result check = RunCli({"--city", out, "check"}, s_dir->Path());
+        const Result check = RunCli({"--city", out, "check"});
         EXPECT_EQ(check.status, 1);
         EXPECT_NE(check.out.find("full-stop-removed: 'Q.1' is read as 'Q1'"), std::string::npos)
             << check.out;
@@ -196,7 +195,7 @@ TEST_F(ToolsCli, ImportThenFindATrip) {
 TEST_F(ToolsCli, AFailedImportKeepsTheOldFile) {
     testsupport::TempDir dir;
     const std::string out = dir.Write("City.txt", "old");
-    const Result r = RunCli({"import-gtfs", Path("broken"), "-o", out}, dir.Path());
+    const Result r = RunCli({"import-gtfs", Path("broken"), "-o", out});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(testsupport::ReadFileBytes(out), "old");
     std::vector<std::string> names;
@@ -204,7 +203,7 @@ TEST_F(ToolsCli, AFailedImportKeepsTheOldFile) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"City.txt", "stderr", "stdout"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"City.txt"}));
 }
 
 } // namespace
