@@ -153,11 +153,10 @@ std::string EncodeUtf16(CStringView s, OnLoneSurrogate onLone) {
         const char16_t u = s[i];
         if (u < 0x80) {
             out.push_back(static_cast<char>(u));
-        } else if (u < 0xD800 || u > 0xDFFF) {
+        } else if (!utf8::IsSurrogate(u)) {
             utf8::Encode(out, u);
-        } else if (u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            utf8::Encode(out,
-                         0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00));
+        } else if (utf8::IsHighSurrogate(u) && i + 1 < s.size() && utf8::IsLowSurrogate(s[i + 1])) {
+            utf8::Encode(out, utf8::CombineSurrogates(u, s[i + 1]));
             ++i;
         } else {
             onLone(out, u);

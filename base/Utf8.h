@@ -51,13 +51,34 @@ inline std::size_t Decode(const unsigned char* p, std::size_t n, char32_t& cp) {
     return 0;
 }
 
+// UTF-16 surrogates: the one place where their arithmetic is written.
+inline bool IsHighSurrogate(char32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+inline bool IsSurrogate(char32_t u) {
+    return u >= 0xD800 && u <= 0xDFFF;
+}
+// The code point of a high surrogate followed by a low one.
+inline char32_t CombineSurrogates(char16_t high, char16_t low) {
+    return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+}
+// The pair of a code point beyond U+FFFF.
+inline char16_t HighSurrogateOf(char32_t cp) {
+    return static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+}
+inline char16_t LowSurrogateOf(char32_t cp) {
+    return static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+}
+
 inline void AppendCodePoint(CString& out, char32_t cp) {
     if (cp < 0x10000) {
         out.push_back(static_cast<char16_t>(cp));
     } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        out.push_back(HighSurrogateOf(cp));
+        out.push_back(LowSurrogateOf(cp));
     }
 }
 
