@@ -25,83 +25,38 @@ bool IsWhiteSpace(char16_t c) {
     }
 }
 
-void TrimLeft(CString& s) {
-    std::size_t i = 0;
-    while (i < s.size() && IsWhiteSpace(s[i])) {
-        ++i;
+namespace {
+
+std::size_t LeadingWhiteSpace(CStringView s) {
+    std::size_t n = 0;
+    while (n < s.size() && IsWhiteSpace(s[n])) {
+        ++n;
     }
-    s.erase(0, i);
+    return n;
+}
+
+std::size_t TrailingWhiteSpace(CStringView s) {
+    std::size_t n = 0;
+    while (n < s.size() && IsWhiteSpace(s[s.size() - 1 - n])) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+CStringView Trimmed(CStringView s) {
+    s.remove_prefix(LeadingWhiteSpace(s));
+    s.remove_suffix(TrailingWhiteSpace(s));
+    return s;
+}
+
+void TrimLeft(CString& s) {
+    s.erase(0, LeadingWhiteSpace(s));
 }
 
 void TrimRight(CString& s) {
-    std::size_t n = s.size();
-    while (n > 0 && IsWhiteSpace(s[n - 1])) {
-        --n;
-    }
-    s.resize(n);
-}
-
-int Replace(CString& s, CStringView from, CStringView to) {
-    if (from.empty()) {
-        return 0;
-    }
-    std::size_t pos = s.find(from);
-    if (pos == CString::npos) {
-        return 0;
-    }
-    // One pass that writes the result in place when it does not grow.
-    CString result;
-    result.reserve(s.size());
-    int count = 0;
-    std::size_t start = 0;
-    while (pos != CString::npos) {
-        result.append(s, start, pos - start);
-        result.append(to);
-        start = pos + from.size();
-        ++count;
-        pos = s.find(from, start);
-    }
-    result.append(s, start, CString::npos);
-    s = std::move(result);
-    return count;
-}
-
-int Find(const CString& s, const char16_t* sub, int start) {
-    if (sub == nullptr) {
-        return -1;
-    }
-    return Find(s, CStringView(sub), start);
-}
-
-int Find(const CString& s, CStringView sub, int start) {
-    if (start < 0 || static_cast<std::size_t>(start) > s.size()) {
-        return -1;
-    }
-    const std::size_t pos = s.find(sub, static_cast<std::size_t>(start));
-    return pos == CString::npos ? -1 : static_cast<int>(pos);
-}
-
-CString Mid(const CString& s, int first, int count) {
-    if (first < 0) {
-        first = 0;
-    }
-    if (count < 0) {
-        count = 0;
-    }
-    if (static_cast<std::size_t>(first) >= s.size()) {
-        return CString();
-    }
-    return s.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
-}
-
-CString Mid(const CString& s, int first) {
-    if (first < 0) {
-        first = 0;
-    }
-    if (static_cast<std::size_t>(first) >= s.size()) {
-        return CString();
-    }
-    return s.substr(static_cast<std::size_t>(first));
+    s.resize(s.size() - TrailingWhiteSpace(s));
 }
 
 int ParseInt(CStringView s) {

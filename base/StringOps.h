@@ -9,24 +9,14 @@
 // The string operations the route loader and the answers rely on, with their exact meanings.
 namespace text {
 
-// Unicode White_Space: the characters that TrimLeft and TrimRight remove.
+// Unicode White_Space: the characters that TrimLeft, TrimRight and Trimmed remove. A route
+// file's line and each of its stop names are trimmed of these.
 bool IsWhiteSpace(char16_t c);
 
+// `s` without the white space at its start and end; white space inside stays.
+CStringView Trimmed(CStringView s);
 void TrimLeft(CString& s);
 void TrimRight(CString& s);
-
-// Replaces every occurrence of `from` by `to`; an empty `from` changes nothing. Returns the count.
-int Replace(CString& s, CStringView from, CStringView to);
-
-// Index of the first occurrence of `sub` at or after `start`, or -1. A null `sub`, a negative
-// start or a start beyond the length give -1; an empty `sub` is found at `start`.
-int Find(const CString& s, const char16_t* sub, int start);
-int Find(const CString& s, CStringView sub, int start);
-
-// Substring of `count` units from `first`; negative values count as 0, the result is cut at the
-// end.
-CString Mid(const CString& s, int first, int count);
-CString Mid(const CString& s, int first);
 
 // Decimal integer as wcstol reads it in base 10 (leading white space, optional sign, digits up to
 // the first other character; 0 without digits), clamped to the int range.
@@ -35,7 +25,7 @@ int ParseInt(CStringView s);
 // "%d"
 CString FormatInt(int value);
 
-// Concatenation of ASCII/UTF-16 literals without a detour through std::string.
+// An ASCII text as UTF-16, one unit per byte.
 CString FromAscii(std::string_view ascii);
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.

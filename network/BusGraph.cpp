@@ -1,35 +1,13 @@
 #include "network/BusGraph.h"
 
 #include "base/StringOps.h"
+#include "network/StopName.h"
 #include "network/StopNameTable.h"
 #include "network/TextFile.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace BUS {
-
-namespace {
-
-// A stop name as the route file writes it becomes the stop's name: full stops removed, then
-// white space trimmed at both ends. Names without a full stop are trimmed in place; the others
-// are cleaned into `store`, which keeps them until the line's names are looked up.
-CStringView NormaliseStopName(CStringView piece, std::deque<CString>& store) {
-    if (piece.find(u'.') != CStringView::npos) {
-        CString& name = store.emplace_back(piece);
-        text::Replace(name, u".", u"");
-        piece = name;
-    }
-    while (!piece.empty() && text::IsWhiteSpace(piece.front())) {
-        piece.remove_prefix(1);
-    }
-    while (!piece.empty() && text::IsWhiteSpace(piece.back())) {
-        piece.remove_suffix(1);
-    }
-    return piece;
-}
-
-} // namespace
 
 void BusGraph::Load(const CString& paths) {
     std::vector<CString> list;
@@ -51,7 +29,8 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
     CString line;
     std::vector<CStringView> fields;
     std::vector<CStringView> stops;
-    std::deque<CString> cleaned;
+    // Room for the names of one line that lose full stops: the line is their upper bound.
+    CString cleaned;
     for (std::size_t p = 0; p < paths.size(); ++p) {
         if (!file.Open(paths[p])) {
             report.unopened.push_back(p);
@@ -72,9 +51,12 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
             path.m_nNumber = text::ParseInt(fields[0]);
             stops.clear();
             Split(fields[1], stops, u"-");
-            cleaned.clear();
+            cleaned.resize(fields[1].size());
+            char16_t* room = cleaned.data();
             for (CStringView& stop : stops) {
-                stop = NormaliseStopName(stop, cleaned);
+                const CStringView raw = stop;
+                stop = CleanStopName(raw, room);
+                room += raw.size();
             }
             names.InternAll(stops, lineStops);
             // The names are set once the stop table exists.

@@ -58,13 +58,16 @@ void PrintTo(const TrimCase& c, std::ostream* os) {
 
 class Trim : public ::testing::TestWithParam<TrimCase> {};
 
-TEST_P(Trim, RemovesWhiteSpaceAtOneEnd) {
+TEST_P(Trim, RemovesWhiteSpaceAtOneEndOrBoth) {
     CString left = GetParam().in;
     CString right = GetParam().in;
     text::TrimLeft(left);
     text::TrimRight(right);
     EXPECT_EQ(left, GetParam().left);
     EXPECT_EQ(right, GetParam().right);
+    CString both = left;
+    text::TrimRight(both);
+    EXPECT_EQ(text::Trimmed(GetParam().in), both);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,35 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
                                u"\u200BA\uFEFF"},
                       TrimCase{"Empty", u"", u"", u""}),
     testsupport::CaseName());
-
-TEST(StringOps, ReplaceRemovesEveryFullStop) {
-    CString s = u"Tp. H.C.M.";
-    EXPECT_EQ(text::Replace(s, u".", u""), 4);
-    EXPECT_EQ(s, u"Tp HCM");
-    EXPECT_EQ(text::Replace(s, u"", u"x"), 0);
-    EXPECT_EQ(s, u"Tp HCM");
-}
-
-TEST(StringOps, FindAndMidBounds) {
-    const CString s = u"abcab";
-    EXPECT_EQ(text::Find(s, u"ab", 0), 0);
-    EXPECT_EQ(text::Find(s, u"ab", 1), 3);
-    EXPECT_EQ(text::Find(s, u"x", 0), -1);
-    EXPECT_EQ(text::Find(s, static_cast<const char16_t*>(nullptr), 0), -1);
-    EXPECT_EQ(text::Find(s, u"a", -1), -1);
-    EXPECT_EQ(text::Find(s, u"a", 6), -1);
-    EXPECT_EQ(text::Find(s, u"a", 5), -1);
-    EXPECT_EQ(text::Find(s, u"", 5), 5);
-
-    EXPECT_EQ(text::Mid(s, 1, 2), u"bc");
-    EXPECT_EQ(text::Mid(s, -3, 2), u"ab");
-    EXPECT_EQ(text::Mid(s, 1, -1), u"");
-    EXPECT_EQ(text::Mid(s, 3, 100), u"ab");
-    EXPECT_EQ(text::Mid(s, 5, 1), u"");
-    EXPECT_EQ(text::Mid(s, 99), u"");
-    EXPECT_EQ(text::Mid(s, 2), u"cab");
-    EXPECT_EQ(text::Mid(s, INT_MAX, INT_MAX), u"");
-}
 
 struct IntCase {
     const char* name;

@@ -110,9 +110,7 @@ TEST(HostileInput, EveryFileOfUpToThreeBytesInEveryMode) {
             while (reader.ReadLine(line)) {
                 ++lines;
                 ASSERT_EQ(line.find_first_of(u"\r\n"), CString::npos);
-                text::TrimLeft(line);
-                text::TrimRight(line);
-                routeLines += line.find(u'\t') != CString::npos ? 1 : 0;
+                routeLines += text::Trimmed(line).find(u'\t') != CStringView::npos ? 1 : 0;
             }
             ASSERT_EQ(lines, ExpectedLineCount(bytes));
             EXPECT_FALSE(reader.ReadLine(line));

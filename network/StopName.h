@@ -1,0 +1,18 @@
+#pragma once
+
+#include "base/CString.h"
+
+namespace BUS {
+
+// The name a stop gets from the piece of a route line that names it (the text between two
+// hyphens): every full stop removed, then white space trimmed at both ends. Inner white space,
+// letter case and every other character stay as written. Two pieces name the same stop exactly
+// when their clean names are equal, so whatever matches names against a loaded network cleans
+// its own names with this.
+CString CleanStopName(CStringView piece);
+
+// The same for readers of many names, without allocating: a view of `piece` itself when it holds
+// no full stop, otherwise a view of `room`, which must hold at least piece.size() units.
+CStringView CleanStopName(CStringView piece, char16_t* room);
+
+} // namespace BUS
