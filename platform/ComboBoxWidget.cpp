@@ -9,8 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <algorithm>
 
@@ -18,6 +17,9 @@ namespace {
 
 // The tint of a field whose text matches nothing: light enough to read black text on.
 const QColor kNothingFound(0xff, 0xd6, 0xd6);
+
+// The most rows a popup of matches shows at once.
+constexpr int kMostMatchRows = 12;
 
 // Selects the whole text with the cursor at its start, so that a long name is read from its
 // first letter while the next letters typed replace it.
@@ -30,7 +32,84 @@ bool IsEnter(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// The window's area on the screen.
+QRect GlobalRect(const QWidget* widget) {
+    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
+}
+
+// `rect` moved and, if need be, shrunk so that it lies inside `area`.
+QRect Inside(QRect rect, const QRect& area) {
+    rect.setWidth(std::min(rect.width(), area.width()));
+    rect.setHeight(std::min(rect.height(), area.height()));
+    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() + 1 - rect.width()));
+    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() + 1 - rect.height()));
+    return rect;
+}
+
+// Where a popup of `rows` rows of `rowHeight` (plus `frame`) opens for a list at `list` inside
+// `area`: below the list when that many rows fit there, or when there is more room below than
+// above; else above it. Fewer rows are shown when the room is short, never fewer than one.
+QRect PlaceBesideList(const QRect& list, const QRect& area, int width, int rows, int rowHeight,
+                      int frame, int* shownRows) {
+    const int below = area.bottom() - list.bottom();
+    const int above = list.top() - area.top();
+    const int wanted = rows * rowHeight + frame;
+    const bool down = below >= wanted || below >= above;
+    const int room = down ? below : above;
+    const int fit = std::clamp((room - frame) / std::max(1, rowHeight), 1, std::max(1, rows));
+    *shownRows = fit;
+    const int height = fit * rowHeight + frame;
+    const QRect rect(list.left(), down ? list.bottom() + 1 : list.top() - height, width, height);
+    return Inside(rect, area);
+}
+
 } // namespace
+
+int EntryListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant EntryListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= Count()) {
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        return Text(index.row());
+    }
+    if (role == Qt::UserRole) {
+        return ItemData(index.row());
+    }
+    return {};
+}
+
+void EntryListModel::Insert(int row, QString text, int itemData) {
+    row = std::clamp(row, 0, Count());
+    beginInsertRows(QModelIndex(), row, row);
+    m_texts.insert(m_texts.begin() + row, std::move(text));
+    m_data.insert(m_data.begin() + row, itemData);
+    endInsertRows();
+}
+
+void EntryListModel::Append(std::vector<QString> texts, const std::vector<int>& itemData) {
+    if (texts.empty()) {
+        return;
+    }
+    const int first = Count();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(texts.size()) - 1);
+    // Grown as vectors grow (not to the exact size): one entry at a time stays linear.
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        m_texts.push_back(std::move(texts[i]));
+        m_data.push_back(i < itemData.size() ? itemData[i] : 0);
+    }
+    endInsertRows();
+}
+
+void EntryListModel::Clear() {
+    beginResetModel();
+    m_texts.clear();
+    m_data.clear();
+    endResetModel();
+}
 
 EntryMatchModel::EntryMatchModel(QComboBox& combo) : QAbstractListModel(&combo), m_combo(combo) {}
 
@@ -65,19 +144,25 @@ ComboBoxWidget::ComboBoxWidget(bool sorted, QWidget* parent) : QComboBox(parent)
     // The list may hold thousands of stops: measure no entry to size the box.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(1);
+    UseModel(std::make_shared<EntryListModel>());
+    if (auto* list = qobject_cast<QListView*>(view())) {
+        list->setUniformItemSizes(true);
+    }
 }
 
 ComboBoxWidget::ComboBoxWidget(bool sorted, const QString& placeholder, QWidget* parent)
     : ComboBoxWidget(sorted, parent) {
-    // The list itself stays a drop-down list (its arrow opens every entry); the field lies over
-    // the place where it shows the chosen entry, and the program alone decides what typing finds.
-    m_field = new QLineEdit(this);
-    m_field->setObjectName(QStringLiteral("findField"));
-    m_field->setFrame(false);
-    m_field->setPlaceholderText(placeholder);
-    m_field->installEventFilter(this);
-    setFocusProxy(m_field);
-    connect(m_field, &QLineEdit::textEdited, this, &ComboBoxWidget::OnTextEdited);
+    m_typeable = true;
+    // The field is the combo box's own; it inserts nothing, and the program alone decides what
+    // typing finds (the box's own completer would filter by the first letters).
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    lineEdit()->setObjectName(QStringLiteral("findField"));
+    lineEdit()->setPlaceholderText(placeholder);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBoxWidget::OnTextEdited);
+    // Leaving the field decides what its typed text chooses.
+    installEventFilter(this);
     // Whatever way the user chose an entry (its list, the arrow keys, the wheel), the field shows
     // it.
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
@@ -90,20 +175,94 @@ ComboBoxWidget::ComboBoxWidget(bool sorted, const QString& placeholder, QWidget*
             ShowSelection();
         }
     });
-    PlaceField();
 }
 
 ComboBoxWidget::~ComboBoxWidget() {
-    // The field, the popup and the list itself go after this part of the widget: nothing they
-    // report on the way may reach it any more.
+    // Nothing reported on the way out may reach this part of the widget any more.
     disconnect(this, nullptr, this, nullptr);
-    if (m_field != nullptr) {
-        m_field->removeEventFilter(this);
-        disconnect(m_field, nullptr, this, nullptr);
+    if (QLineEdit* field = lineEdit()) {
+        disconnect(field, nullptr, this, nullptr);
     }
+    removeEventFilter(this);
     if (m_completer != nullptr) {
-        m_popup->removeEventFilter(this);
         disconnect(m_completer, nullptr, this, nullptr);
+    }
+    // The box outlives its entries, which other lists may still show: it is left with a model of
+    // its own to let go of.
+    setModel(new QStandardItemModel(this));
+}
+
+void ComboBoxWidget::UseModel(std::shared_ptr<EntryListModel> model) {
+    const QSignalBlocker quiet(this);
+    setModel(model.get());
+    m_entries = std::move(model);
+    setCurrentIndex(-1);
+}
+
+EntryListModel& ComboBoxWidget::Entries() {
+    return *m_entries;
+}
+
+const EntryListModel& ComboBoxWidget::Entries() const {
+    return *m_entries;
+}
+
+void ComboBoxWidget::OwnEntries() {
+    if (m_entries.use_count() == 1) {
+        return;
+    }
+    auto own = std::make_shared<EntryListModel>();
+    std::vector<QString> texts;
+    std::vector<int> numbers;
+    texts.reserve(static_cast<std::size_t>(m_entries->Count()));
+    numbers.reserve(texts.capacity());
+    for (int row = 0; row < m_entries->Count(); ++row) {
+        texts.push_back(m_entries->Text(row));
+        numbers.push_back(m_entries->ItemData(row));
+    }
+    own->Append(std::move(texts), numbers);
+    const int selected = currentIndex();
+    UseModel(std::move(own));
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(selected);
+}
+
+void ComboBoxWidget::ClearEntries() {
+    HideMatches();
+    if (m_entries.use_count() == 1) {
+        const QSignalBlocker quiet(this);
+        m_entries->Clear();
+        setCurrentIndex(-1);
+    } else {
+        UseModel(std::make_shared<EntryListModel>());
+    }
+    ShowSelection();
+}
+
+void ComboBoxWidget::ShareEntries(const ComboBoxWidget& other) {
+    if (other.m_entries == m_entries) {
+        return;
+    }
+    HideMatches();
+    UseModel(other.m_entries);
+    ShowSelection();
+}
+
+void ComboBoxWidget::AddEntries(std::vector<QString> texts, const std::vector<int>& itemData) {
+    OwnEntries();
+    const int selected = currentIndex();
+    const QSignalBlocker quiet(this);
+    if (m_sorted) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const int at = SortedPosition(texts[i]);
+            m_entries->Insert(at, std::move(texts[i]), i < itemData.size() ? itemData[i] : 0);
+        }
+    } else {
+        m_entries->Append(std::move(texts), itemData);
+    }
+    // The widget selects the first entry it gets; a list only selects when told to.
+    if (selected < 0) {
+        setCurrentIndex(-1);
     }
 }
 
@@ -113,7 +272,7 @@ int ComboBoxWidget::SortedPosition(const QString& text) const {
     int high = count();
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        const QString entry = itemText(mid);
+        const QString& entry = m_entries->Text(mid);
         int order = QString::compare(entry, text, Qt::CaseInsensitive);
         if (order == 0) {
             order = QString::compare(entry, text, Qt::CaseSensitive);
@@ -135,8 +294,12 @@ void ComboBoxWidget::ChooseByUser(int index) {
     emit activated(index);
 }
 
+QLineEdit* ComboBoxWidget::Field() const {
+    return m_typeable ? lineEdit() : nullptr;
+}
+
 void ComboBoxWidget::SetFinder(platform::EntryFinder finder, platform::FindMode mode) {
-    if (m_field == nullptr) {
+    if (!m_typeable) {
         return;
     }
     m_finder = std::move(finder);
@@ -155,12 +318,12 @@ void ComboBoxWidget::SetFinder(platform::EntryFinder finder, platform::FindMode 
     m_popup->setObjectName(QStringLiteral("matchPopup"));
     m_completer->setPopup(m_popup); // the completer owns it from here
     m_popup->setFont(font());
-    m_completer->setWidget(m_field);
-    // Installed again after the completer's own, so that they see the keys and the focus first:
-    // the completer would keep the field from hearing that it was left while its popup is open.
-    m_field->removeEventFilter(this);
-    m_field->installEventFilter(this);
-    m_popup->installEventFilter(this);
+    // The popup hands the keys it does not use to this box, where Enter and Esc are decided.
+    m_completer->setWidget(this);
+    // Watched again after the completer, so that leaving the box is heard first: the completer
+    // keeps the box from hearing it while its popup is open.
+    removeEventFilter(this);
+    installEventFilter(this);
     connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             [this](const QModelIndex& index) {
                 const auto* proxy =
@@ -178,23 +341,24 @@ QString ComboBoxWidget::SelectedText() const {
 }
 
 bool ComboBoxWidget::HasTypedText() const {
-    return m_field != nullptr && m_field->text() != SelectedText();
+    return m_typeable && lineEdit()->text() != SelectedText();
 }
 
 void ComboBoxWidget::ShowSelection() {
-    if (m_field == nullptr) {
+    if (!m_typeable) {
         return;
     }
     HideMatches();
     m_found = {};
     SetFoundNothing(false);
-    m_field->setText(SelectedText());
-    if (m_field->hasFocus()) {
+    QLineEdit* field = lineEdit();
+    field->setText(SelectedText());
+    if (hasFocus()) {
         // The next letters typed replace the name rather than add to it.
-        SelectAllFromStart(m_field);
+        SelectAllFromStart(field);
     } else {
         // A long name is read from its start.
-        m_field->home(false);
+        field->home(false);
     }
 }
 
@@ -229,12 +393,27 @@ void ComboBoxWidget::ShowMatches() {
         HideMatches();
         return;
     }
-    // As many rows as fit between the list and the bottom of its window.
-    const QWidget* area = window();
-    const int below = area->height() - mapTo(area, QPoint(0, height())).y();
-    const int row = std::max(1, m_popup->sizeHintForRow(0));
-    m_completer->setMaxVisibleItems(std::clamp((below - 8) / row, 3, 12));
-    m_completer->complete(PopupRect());
+    // On a handheld-sized window the matches take its whole width; on a wide one, twice the
+    // list's width, ending where the list ends, so that long names are read whole.
+    const QRect area = GlobalRect(window());
+    const QRect list = GlobalRect(this);
+    int left = area.left();
+    int width = area.width();
+    if (area.width() > 2 * list.width()) {
+        const int right = list.right();
+        left = std::max(area.left(), right + 1 - 2 * list.width());
+        width = right + 1 - left;
+    }
+    const int rowHeight = std::max(1, m_popup->sizeHintForRow(0));
+    const int frame = 2 * m_popup->frameWidth();
+    const int rows = std::min(static_cast<int>(m_found.entries.size()), kMostMatchRows);
+    int shown = rows;
+    QRect place = PlaceBesideList(QRect(left, list.top(), width, list.height()), area, width, rows,
+                                  rowHeight, frame, &shown);
+    m_completer->setMaxVisibleItems(shown);
+    m_completer->complete(QRect(mapFromGlobal(list.topLeft()), list.size()));
+    // The completer places its popup on the screen; it stays inside the window.
+    m_popup->setGeometry(place);
     // The best match is the one Enter takes.
     m_popup->setCurrentIndex(m_completer->completionModel()->index(0, 0));
 }
@@ -248,18 +427,46 @@ void ComboBoxWidget::HideMatches() {
     }
 }
 
-QRect ComboBoxWidget::PopupRect() const {
-    // On a handheld-sized window the matches take its whole width; on a wide one, twice the
-    // list's width, ending where the list ends.
-    const QWidget* area = window();
-    const QPoint topLeft = mapTo(area, QPoint(0, 0));
-    QRect inWindow(0, topLeft.y(), area->width(), height());
-    if (area->width() > 2 * width()) {
-        const int right = topLeft.x() + width();
-        inWindow.setLeft(std::max(0, right - 2 * width()));
-        inWindow.setRight(right - 1);
+bool ComboBoxWidget::MatchesShown() const {
+    return m_popup != nullptr && m_popup->isVisible();
+}
+
+int ComboBoxWidget::HighlightedMatch() const {
+    if (m_matches == nullptr) {
+        return -1;
     }
-    return {m_field->mapFrom(area, inWindow.topLeft()), inWindow.size()};
+    int row = 0;
+    if (MatchesShown()) {
+        const QModelIndex current = m_popup->currentIndex();
+        const auto* proxy =
+            qobject_cast<const QAbstractProxyModel*>(m_completer->completionModel());
+        if (current.isValid()) {
+            row = (proxy != nullptr ? proxy->mapToSource(current) : current).row();
+        }
+    }
+    return m_matches->EntryAt(row);
+}
+
+void ComboBoxWidget::showPopup() {
+    HideMatches();
+    QComboBox::showPopup();
+    // Qt places the list on the screen, as wide as its longest entry; it stays inside the window.
+    QWidget* container = view()->window();
+    if (container == nullptr || container == window()) {
+        return;
+    }
+    const QRect area = GlobalRect(window());
+    const QRect list = GlobalRect(this);
+    const int rowHeight = std::max(1, view()->sizeHintForRow(0));
+    const int frame = container->height() - view()->viewport()->height();
+    const int rows = std::min(count(), maxVisibleItems());
+    int shown = rows;
+    const int width = std::min(container->width(), area.width());
+    const QRect place = PlaceBesideList(list, area, width, rows, rowHeight, frame, &shown);
+    container->setGeometry(place);
+    if (currentIndex() >= 0) {
+        view()->scrollTo(view()->currentIndex(), QAbstractItemView::PositionAtCenter);
+    }
 }
 
 void ComboBoxWidget::ChooseFromField(int index) {
@@ -277,8 +484,14 @@ void ComboBoxWidget::JumpTo(int index) {
     if (index == currentIndex()) {
         return;
     }
+    // The box shows the entry's text on a new selection; the typed text stays instead.
+    QLineEdit* field = lineEdit();
+    const QString typed = field->text();
+    const int cursor = field->cursorPosition();
     m_jumping = true;
     setCurrentIndex(index);
+    field->setText(typed);
+    field->setCursorPosition(cursor);
     emit activated(index);
     m_jumping = false;
 }
@@ -295,74 +508,60 @@ void ComboBoxWidget::LeaveField() {
 }
 
 void ComboBoxWidget::SetFoundNothing(bool nothing) {
-    if (m_field == nullptr || m_foundNothing == nothing) {
+    if (!m_typeable || m_foundNothing == nothing) {
         return;
     }
     m_foundNothing = nothing;
-    QPalette palette = m_field->palette();
+    QLineEdit* field = lineEdit();
+    QPalette palette = field->palette();
     palette.setColor(QPalette::Base,
                      nothing ? kNothingFound : this->palette().color(QPalette::Base));
-    m_field->setPalette(palette);
+    field->setPalette(palette);
     update();
 }
 
-bool ComboBoxWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_popup && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnter(key)) {
-            // The highlighted match, else the best one.
-            const QModelIndex current = m_popup->currentIndex();
-            const auto* proxy =
-                qobject_cast<const QAbstractProxyModel*>(m_completer->completionModel());
-            const int row = current.isValid()
-                                ? (proxy != nullptr ? proxy->mapToSource(current) : current).row()
-                                : 0;
-            const int entry = m_matches->EntryAt(row);
-            if (entry >= 0) {
-                ChooseFromField(entry);
-            } else {
-                HideMatches();
-            }
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape) {
-            // Closes the matches; the typed text stays to be changed.
-            HideMatches();
-            return true;
-        }
-        return false;
+void ComboBoxWidget::keyPressEvent(QKeyEvent* event) {
+    if (!m_typeable) {
+        QComboBox::keyPressEvent(event);
+        return;
     }
-    if (watched != m_field) {
-        return QComboBox::eventFilter(watched, event);
-    }
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
+    if (IsEnter(event) || event->key() == Qt::Key_Escape) {
         if (!HasTypedText()) {
-            // An untouched field: the keys do what they do on any list of the dialog.
-            return false;
+            // The field shows the selected entry: the key is the dialog's.
+            event->ignore();
+            return;
         }
-        if (IsEnter(key)) {
-            if (m_mode == platform::FindMode::Complete && !m_found.entries.empty()) {
-                ChooseFromField(m_found.entries.front());
-            } else if (m_mode == platform::FindMode::Jump) {
+        event->accept();
+        if (event->key() == Qt::Key_Escape) {
+            // Closes the matches and leaves the typed text to be changed; a second Esc gives the
+            // field back its entry.
+            if (MatchesShown()) {
+                HideMatches();
+            } else {
                 ShowSelection();
             }
-            return true; // a text that matches nothing stays, to be corrected
+            return;
         }
-        if (key->key() == Qt::Key_Escape) {
+        if (m_mode == platform::FindMode::Jump) {
             ShowSelection();
-            return true;
+        } else if (const int entry = HighlightedMatch(); entry >= 0 && !m_found.entries.empty()) {
+            ChooseFromField(entry);
         }
-        return false;
+        return; // a text that matches nothing stays, to be corrected
     }
-    case QEvent::FocusIn:
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
-            // A tap on the field makes ready to type a new name over the old one.
-            QTimer::singleShot(0, m_field, [field = m_field] { SelectAllFromStart(field); });
-        }
-        return false;
-    case QEvent::FocusOut: {
+    QComboBox::keyPressEvent(event);
+}
+
+void ComboBoxWidget::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    if (m_typeable && event->reason() == Qt::MouseFocusReason) {
+        // A tap on the field makes ready to type a new name over the old one.
+        QTimer::singleShot(0, lineEdit(), [field = lineEdit()] { SelectAllFromStart(field); });
+    }
+}
+
+bool ComboBoxWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // The matches opening, or another window coming up, is no leaving of the field.
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
@@ -370,42 +569,5 @@ bool ComboBoxWidget::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    default:
-        return false;
-    }
-}
-
-void ComboBoxWidget::paintEvent(QPaintEvent* event) {
-    if (m_field == nullptr) {
-        QComboBox::paintEvent(event);
-        return;
-    }
-    // Drawn as a field one can type into, with the arrow that opens the whole list; the field
-    // widget shows the text.
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.editable = true;
-    option.currentText.clear();
-    option.currentIcon = QIcon();
-    if (m_foundNothing) {
-        option.palette.setColor(QPalette::Base, kNothingFound);
-    }
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-}
-
-void ComboBoxWidget::resizeEvent(QResizeEvent* event) {
-    QComboBox::resizeEvent(event);
-    PlaceField();
-}
-
-void ComboBoxWidget::PlaceField() {
-    if (m_field == nullptr) {
-        return;
-    }
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.editable = true;
-    m_field->setGeometry(
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this));
+    return QComboBox::eventFilter(watched, event);
 }

@@ -4,12 +4,40 @@
 
 #include <QAbstractListModel>
 #include <QComboBox>
+#include <memory>
+#include <vector>
 
 class QCompleter;
 class QLineEdit;
 class QListView;
 
-// The matches of a list's field as rows of entry texts, for the popup below the field.
+// The entries of a drop-down list: their texts and the number the program keeps with each (its
+// item data). A list of tens of thousands of stops is filled in one step, and two lists that
+// show the same entries may share one model.
+class EntryListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    EntryListModel() = default;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    int Count() const { return static_cast<int>(m_texts.size()); }
+    const QString& Text(int row) const { return m_texts[static_cast<std::size_t>(row)]; }
+    int ItemData(int row) const { return m_data[static_cast<std::size_t>(row)]; }
+    void SetItemData(int row, int value) { m_data[static_cast<std::size_t>(row)] = value; }
+
+    void Insert(int row, QString text, int itemData);
+    // Appends every text, in order, with its item data (0 for those `itemData` does not reach).
+    void Append(std::vector<QString> texts, const std::vector<int>& itemData);
+    void Clear();
+
+private:
+    std::vector<QString> m_texts;
+    std::vector<int> m_data;
+};
+
+// The matches of a list's field, as rows of entry texts, for the popup below the field.
 class EntryMatchModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -30,12 +58,14 @@ private:
 // The widget behind a drop-down list of a dialog. A sorted list keeps its entries in a fixed
 // order (letter case ignored first, then code units); adding entries never selects one.
 //
-// A typeable list also has a field in place of the chosen entry's text. What the user types there
-// goes to the program's finder; the matches open below the field (or, in jump mode, the best one
-// is chosen at once). Choosing a match selects that entry with the user's notification, so that
-// the dialog cannot tell it from a choice made in the list. Until then the selection stays as it
-// was, and a text that matches nothing tints the field red. Leaving the field, Enter or Esc
-// brings the field back to the selected entry's text.
+// A typeable list is an editable combo box that inserts nothing: what the user types goes to the
+// program's finder, and the matches open below the field (or, in jump mode, the best one is
+// chosen at once). Choosing a match selects that entry with the user's notification, so that the
+// dialog cannot tell it from a choice made in the list. Until then the selection stays as it
+// was, and a text that matches nothing tints the field red. Enter chooses the highlighted match;
+// Esc closes the matches, a second Esc gives the field back the selected entry's text. The keys of
+// a field showing the selected entry are those of any list of the dialog (Enter and Esc go on to
+// the dialog).
 class ComboBoxWidget : public QComboBox {
     Q_OBJECT
 public:
@@ -50,8 +80,20 @@ public:
     // Chooses entry `index` the way the user does, with the user's notification.
     void ChooseByUser(int index);
 
+    // The entries, for the list operations of the program.
+    EntryListModel& Entries();
+    const EntryListModel& Entries() const;
+    // Shows the entries of `other` (the same model: filled once for both).
+    void ShareEntries(const ComboBoxWidget& other);
+    // Adds entries, in a sorted list in their place; nothing is selected that was not.
+    void AddEntries(std::vector<QString> texts, const std::vector<int>& itemData);
+    // Takes a model of its own before the entries change, when another list shows the same one.
+    void OwnEntries();
+    // No entries and no selection.
+    void ClearEntries();
+
     // The field of a typeable list, or null.
-    QLineEdit* Field() const { return m_field; }
+    QLineEdit* Field() const;
     void SetFinder(platform::EntryFinder finder, platform::FindMode mode);
     // The field shows the selected entry's text again (after the program changed the list).
     void ShowSelection();
@@ -62,30 +104,35 @@ public:
     QListView* MatchPopup() const { return m_popup; }
     const std::vector<int>& Matches() const { return m_found.entries; }
 
+    // The drop-down list opens inside the window of the list, never past its edges.
+    void showPopup() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // Makes this widget show `model` (owned with the other lists that show it).
+    void UseModel(std::shared_ptr<EntryListModel> model);
     QString SelectedText() const;
     bool HasTypedText() const;
     void OnTextEdited(const QString& text);
     void ShowMatches();
     void HideMatches();
+    bool MatchesShown() const;
     // The user's choice of entry `index` from the field.
     void ChooseFromField(int index);
+    // The highlighted match of the open popup, else the best one; -1 when there is none.
+    int HighlightedMatch() const;
     // Jump mode: selects `index` with the user's notification, keeping the typed text.
     void JumpTo(int index);
     void LeaveField();
     void SetFoundNothing(bool nothing);
-    void PlaceField();
-    // Where the popup opens, in the field's coordinates: below the list, and wider than it, so
-    // that long names are read whole.
-    QRect PopupRect() const;
 
     bool m_sorted;
-    QLineEdit* m_field = nullptr;
+    bool m_typeable = false;
+    std::shared_ptr<EntryListModel> m_entries;
     platform::EntryFinder m_finder;
     platform::FindMode m_mode = platform::FindMode::Complete;
     platform::FoundEntries m_found;

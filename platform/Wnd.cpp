@@ -83,7 +83,9 @@ CString CWnd::GetWindowText() const {
         return FromQString(line->text());
     }
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        return combo->currentIndex() < 0 ? CString() : FromQString(combo->currentText());
+        // The selected entry's text, whatever a field over it shows while the user types.
+        return combo->currentIndex() < 0 ? CString()
+                                         : FromQString(combo->itemText(combo->currentIndex()));
     }
     if (auto* dialog = qobject_cast<DialogWindow*>(w)) {
         return FromQString(dialog->Caption());
@@ -102,14 +104,31 @@ int CComboBox::AddString(const CString& text) {
     }
     const QString entry = ToQString(text);
     const int index = combo->IsSorted() ? combo->SortedPosition(entry) : combo->count();
-    const bool hadSelection = combo->currentIndex() >= 0;
-    const QSignalBlocker quiet(combo);
-    combo->insertItem(index, entry);
-    // The widget selects the first entry it gets; a list only selects when told to.
-    if (!hadSelection) {
-        combo->setCurrentIndex(-1);
-    }
+    std::vector<QString> one;
+    one.push_back(entry);
+    combo->AddEntries(std::move(one), {});
     return index;
+}
+
+void CComboBox::AddStrings(const std::vector<CString>& texts, const std::vector<int>& itemData) {
+    ComboBoxWidget* combo = Combo();
+    if (combo == nullptr) {
+        return;
+    }
+    std::vector<QString> entries;
+    entries.reserve(texts.size());
+    for (const CString& text : texts) {
+        entries.push_back(ToQString(text));
+    }
+    combo->AddEntries(std::move(entries), itemData);
+}
+
+void CComboBox::ShareEntriesOf(const CComboBox& other) {
+    ComboBoxWidget* combo = Combo();
+    const ComboBoxWidget* from = other.Combo();
+    if (combo != nullptr && from != nullptr) {
+        combo->ShareEntries(*from);
+    }
 }
 
 int CComboBox::GetCount() const {
@@ -143,7 +162,7 @@ int CComboBox::GetLBTextLen(int index) const {
     if (combo == nullptr || index < 0 || index >= combo->count()) {
         return CB_ERR;
     }
-    return static_cast<int>(combo->itemText(index).size());
+    return static_cast<int>(combo->Entries().Text(index).size());
 }
 
 int CComboBox::GetLBText(int index, CString& text) const {
@@ -151,15 +170,31 @@ int CComboBox::GetLBText(int index, CString& text) const {
     if (combo == nullptr || index < 0 || index >= combo->count()) {
         return CB_ERR;
     }
-    text = FromQString(combo->itemText(index));
+    text = FromQString(combo->Entries().Text(index));
     return static_cast<int>(text.size());
+}
+
+int CComboBox::GetItemData(int index) const {
+    const ComboBoxWidget* combo = Combo();
+    if (combo == nullptr || index < 0 || index >= combo->count()) {
+        return CB_ERR;
+    }
+    return combo->Entries().ItemData(index);
+}
+
+int CComboBox::SetItemData(int index, int data) {
+    ComboBoxWidget* combo = Combo();
+    if (combo == nullptr || index < 0 || index >= combo->count()) {
+        return CB_ERR;
+    }
+    combo->OwnEntries();
+    combo->Entries().SetItemData(index, data);
+    return 0;
 }
 
 void CComboBox::ResetContent() {
     if (ComboBoxWidget* combo = Combo()) {
-        const QSignalBlocker quiet(combo);
-        combo->clear();
-        combo->ShowSelection();
+        combo->ClearEntries();
     }
 }
 

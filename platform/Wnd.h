@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -44,6 +45,12 @@ class CComboBox : public CWnd {
 public:
     // Appends the entry, or inserts it in order when the list sorts; its index, or CB_ERR.
     int AddString(const CString& text);
+    // Adds every text of `texts` as AddString would, one after the other, in one step however
+    // many there are; entry i gets item data itemData[i] (0 beyond its end).
+    void AddStrings(const std::vector<CString>& texts, const std::vector<int>& itemData = {});
+    // Makes the list show the same entries as `other`, filled once for both (each list keeps its
+    // own selection; adding to either gives it entries of its own first).
+    void ShareEntriesOf(const CComboBox& other);
     int GetCount() const;
     int GetCurSel() const;
     // Selects entry `index`; -1 or an index outside the list clears the selection and gives
@@ -53,6 +60,9 @@ public:
     // Copies entry `index` into `text` and gives its length; CB_ERR (text unchanged) when there is
     // no such entry.
     int GetLBText(int index, CString& text) const;
+    // The number kept with entry `index` (0 until set), or CB_ERR when there is no such entry.
+    int GetItemData(int index) const;
+    int SetItemData(int index, int data);
     void ResetContent();
     // A list the user may type into (its template says so) finds its entries with `finder`.
     void SetFinder(platform::EntryFinder finder, platform::FindMode mode);

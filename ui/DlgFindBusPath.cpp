@@ -52,11 +52,10 @@ bool DlgFindBusPath::OnInitDialog() {
         }
     }
     if (m_pGraph != nullptr) {
-        // In stop table order, unsorted: list position p is stop number p + 1.
-        for (const CString& name : m_pGraph->m_stopNames) {
-            m_comboStart.AddString(name);
-            m_comboEnd.AddString(name);
-        }
+        // In stop table order, unsorted: list position p is stop number p + 1. Both lists show
+        // the same entries, filled in one step.
+        m_comboStart.AddStrings(m_pGraph->m_stopNames);
+        m_comboEnd.ShareEntriesOf(m_comboStart);
         if (m_comboStart.GetCount() > 0) {
             m_comboStart.SetCurSel(0);
         }

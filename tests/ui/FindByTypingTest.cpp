@@ -22,6 +22,7 @@ namespace {
 
 using guitest::ControlText;
 using guitest::Field;
+using guitest::FieldText;
 using guitest::PressKey;
 using guitest::SaveScreenshot;
 using guitest::Selection;
@@ -34,11 +35,6 @@ using Texts = std::vector<std::string>;
 
 ComboBoxWidget* List(CDialog& dlg, int id) {
     return qobject_cast<ComboBoxWidget*>(dlg.ControlWidget(id));
-}
-
-std::string FieldText(CDialog& dlg, int id) {
-    QLineEdit* field = Field(dlg, id);
-    return field == nullptr ? std::string() : field->text().toStdString();
 }
 
 // Names that look alike once their marks are gone, and two bus stations.

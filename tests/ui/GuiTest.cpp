@@ -112,6 +112,11 @@ QLineEdit* Field(CDialog& dlg, int comboId) {
     return field;
 }
 
+std::string FieldText(CDialog& dlg, int comboId) {
+    QLineEdit* field = Field(dlg, comboId);
+    return field == nullptr ? std::string() : field->text().toStdString();
+}
+
 namespace {
 
 // Makes the dialog's window the active one unless a popup has the keyboard. The offscreen
@@ -142,7 +147,12 @@ void TypeInto(CDialog& dlg, int comboId, const QString& text) {
         field->selectAll(); // tapped while it had the keyboard already: the user selects all
     }
     for (const QChar c : text) {
+        // The keys go where the keyboard is: the popup while it is open, else the widget with the
+        // focus (the list, which hands them to its field).
         QWidget* target = QApplication::activePopupWidget();
+        if (target == nullptr) {
+            target = QApplication::focusWidget();
+        }
         // A letter beyond ASCII arrives as a keyboard with Vietnamese keys sends it: its text,
         // with no key code of its own.
         const Qt::Key key = c.unicode() < 0x80 ? QTest::asciiToKey(static_cast<char>(c.unicode()))

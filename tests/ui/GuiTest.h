@@ -62,6 +62,8 @@ bool IsShown(CDialog& dlg, int id);
 // active one, the field is tapped and the text typed key by key over what the field showed. The
 // keys go where the keyboard is: the popup of matches while it is open, else the field.
 QLineEdit* Field(CDialog& dlg, int comboId);
+// The text the field of list `comboId` shows.
+std::string FieldText(CDialog& dlg, int comboId);
 void TypeInto(CDialog& dlg, int comboId, const QString& text);
 void PressKey(CDialog& dlg, Qt::Key key);
 // The texts of the open popup of matches of list `comboId`, in its order; empty when it is shut.

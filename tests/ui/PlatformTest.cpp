@@ -84,6 +84,52 @@ TEST(ComboBox, SortedAndUnsortedListsAddSelectAndRead) {
     EXPECT_EQ(guitest::Entries(find, IDC_COMBO_START), (std::vector<std::string>{"b", "a"}));
 }
 
+// Two lists filled in one step with the same entries: each keeps its own selection, and a change
+// to one list leaves the other as it was.
+TEST(ComboBox, ListsFilledInOneStepShareEntriesButNotChanges) {
+    DlgFindBusPath dlg; // two unsorted lists
+    ASSERT_TRUE(dlg.Create());
+    CComboBox& start = dlg.m_comboStart;
+    CComboBox& end = dlg.m_comboEnd;
+    start.AddStrings({u"c", u"a", u"b"}, {30, 10});
+    end.ShareEntriesOf(start);
+    const std::vector<std::string> entries = {"c", "a", "b"};
+    EXPECT_EQ(guitest::Entries(dlg, IDC_COMBO_START), entries);
+    EXPECT_EQ(guitest::Entries(dlg, IDC_COMBO_END), entries);
+    EXPECT_EQ(start.GetCurSel(), CB_ERR) << "filling selects nothing";
+    EXPECT_EQ(end.GetCurSel(), CB_ERR);
+    EXPECT_EQ(start.GetItemData(0), 30);
+    EXPECT_EQ(end.GetItemData(1), 10);
+    EXPECT_EQ(end.GetItemData(2), 0) << "an entry given no data has 0";
+    EXPECT_EQ(end.GetItemData(3), CB_ERR);
+
+    EXPECT_EQ(start.SetCurSel(1), 1);
+    EXPECT_EQ(end.SetCurSel(2), 2);
+    EXPECT_EQ(start.GetCurSel(), 1);
+    EXPECT_EQ(guitest::FieldText(dlg, IDC_COMBO_START), "a");
+    EXPECT_EQ(guitest::FieldText(dlg, IDC_COMBO_END), "b");
+
+    EXPECT_EQ(end.AddString(u"d"), 3);
+    EXPECT_EQ(end.SetItemData(0, 99), 0);
+    EXPECT_EQ(guitest::Entries(dlg, IDC_COMBO_END), (std::vector<std::string>{"c", "a", "b", "d"}));
+    EXPECT_EQ(guitest::Entries(dlg, IDC_COMBO_START), entries);
+    EXPECT_EQ(start.GetItemData(0), 30);
+    EXPECT_EQ(end.GetItemData(0), 99);
+    EXPECT_EQ(start.GetCurSel(), 1);
+    EXPECT_EQ(end.GetCurSel(), 2);
+
+    end.ResetContent();
+    EXPECT_EQ(end.GetCount(), 0);
+    EXPECT_EQ(start.GetCount(), 3);
+
+    DlgCity city; // a sorted list puts each entry of the batch in its place
+    ASSERT_TRUE(city.Create());
+    city.m_comboCity.AddStrings({u"beta", u"Alpha", u"alpha"}, {2, 1, 3});
+    EXPECT_EQ(guitest::Entries(city, IDC_COMBO_CITY),
+              (std::vector<std::string>{"Alpha", "alpha", "beta"}));
+    EXPECT_EQ(city.m_comboCity.GetItemData(2), 2);
+}
+
 TEST(ComboBox, KeepsEveryCodeUnitOfAnEntry) {
     DlgFindBusPath dlg;
     ASSERT_TRUE(dlg.Create());
