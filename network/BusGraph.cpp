@@ -6,8 +6,21 @@
 #include "network/TextFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace BUS {
+
+namespace {
+
+// One counter for every network of the process, so that no two states share a number.
+std::uint64_t NextGeneration() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+} // namespace
+
+BusGraph::BusGraph() : m_generation(NextGeneration()) {}
 
 void BusGraph::Load(const CString& paths) {
     std::vector<CString> list;
@@ -92,11 +105,13 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
         }
         at += count;
     }
+    m_generation = NextGeneration();
     return report;
 }
 
 void BusGraph::RemoveAllPaths() {
     m_paths.clear();
+    m_generation = NextGeneration();
 }
 
 void BusGraph::GetDirections(int number, const BusPath*& first, const BusPath*& second) const {

@@ -4,6 +4,7 @@
 #include "path/Dijkstra.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct LoadReport {
 // (stop k at entry k - 1) and the stop graph over it.
 class BusGraph {
 public:
-    BusGraph() = default;
+    BusGraph();
     virtual ~BusGraph() = default;
     BusGraph(const BusGraph&) = delete;
     BusGraph& operator=(const BusGraph&) = delete;
@@ -43,6 +44,12 @@ public:
     LoadReport LoadFiles(const std::vector<CString>& paths);
     void RemoveAllPaths();
 
+    // A number that changes with every load and every clear and is never handed out twice in a
+    // run, whichever network asks: what a cache built over the network (the stop search index,
+    // a place table) compares, since equal sizes say nothing about equal contents. Filling the
+    // public members by hand does not change it.
+    std::uint64_t Generation() const { return m_generation; }
+
     // The first and second line of route `number` in the route list, null where missing.
     void GetDirections(int number, const BusPath*& first, const BusPath*& second) const;
     // Position of the first stop of `path` named exactly `name`; -1 when none or `path` is null.
@@ -52,6 +59,9 @@ public:
     Path::CDijkstra m_dijkstra;
     // Written by Load only: the lines' stop names point into it.
     std::vector<CString> m_stopNames;
+
+private:
+    std::uint64_t m_generation;
 };
 
 } // namespace BUS

@@ -1,5 +1,7 @@
 #include "search/StopSearch.h"
 
+#include "network/BusGraph.h"
+
 #include <algorithm>
 #include <array>
 #include <unicode/normalizer2.h>
@@ -182,6 +184,14 @@ StopIndex::StopIndex(const std::vector<CString>& stopNames) : m_names(stopNames)
         endWord();
     }
     m_firstWord.push_back(static_cast<std::uint32_t>(m_words.size()));
+}
+
+StopIndex::StopIndex(const BUS::BusGraph& graph) : StopIndex(graph.m_stopNames) {
+    m_generation = graph.Generation();
+}
+
+bool StopIndex::IsFor(const BUS::BusGraph& graph) const {
+    return m_generation != 0 && m_generation == graph.Generation();
 }
 
 std::vector<StopMatch> StopIndex::Find(CStringView typed) const {

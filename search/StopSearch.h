@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace BUS {
+class BusGraph;
+}
+
 // Finding a stop from a few typed letters. Names and typed text are compared in a folded form:
 // letter case, tone and vowel marks dropped ("Bến Thành" reads "ben thanh", "Đ" reads "d"),
 // precomposed and decomposed writing alike, any run of white space and punctuation one break
@@ -33,12 +37,17 @@ public:
     StopIndex() = default;
     // Folds every name of a stop table (entry k - 1 is stop k).
     explicit StopIndex(const std::vector<CString>& stopNames);
+    // The same for a network's stop table, remembering which state of the network it is for.
+    explicit StopIndex(const BUS::BusGraph& graph);
 
     // The stops whose names match `typed`, best rank first, stop-table order within a rank.
     // Text without any letter or digit matches nothing.
     std::vector<StopMatch> Find(CStringView typed) const;
 
     std::size_t Size() const { return m_names.size(); }
+    // Whether the index was made from `graph` as it is now (see BusGraph::Generation); never
+    // for an index made from a bare list of names.
+    bool IsFor(const BUS::BusGraph& graph) const;
 
 private:
     struct Span {
@@ -49,6 +58,7 @@ private:
     CString m_chars;                        // every folded word, one after the other
     std::vector<Span> m_words;              // the words of all names, name after name
     std::vector<std::uint32_t> m_firstWord; // per stop: its first word in m_words; one more at end
+    std::uint64_t m_generation = 0;         // of the network it was made from; 0: none
 };
 
 } // namespace search

@@ -92,11 +92,11 @@ const search::StopIndex* DlgFindBusPath::StopIndex() {
     if (m_pGraph == nullptr) {
         return nullptr;
     }
-    if (m_pStopIndex != nullptr && m_pStopIndex->Size() == m_pGraph->m_stopNames.size()) {
+    if (m_pStopIndex != nullptr && m_pStopIndex->IsFor(*m_pGraph)) {
         return m_pStopIndex;
     }
-    if (!m_ownIndex || m_ownIndex->Size() != m_pGraph->m_stopNames.size()) {
-        m_ownIndex.emplace(m_pGraph->m_stopNames);
+    if (!m_ownIndex || !m_ownIndex->IsFor(*m_pGraph)) {
+        m_ownIndex.emplace(*m_pGraph);
     }
     return &*m_ownIndex;
 }

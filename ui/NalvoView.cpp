@@ -78,7 +78,6 @@ void CNalvoView::OnCity() {
     }
 
     CWaitCursor wait;
-    m_stopIndexStale = true;
     if (chosen.empty()) {
         m_graph.Load(kFixedFiles);
         return;
@@ -94,9 +93,8 @@ void CNalvoView::OnRouteList() {
 }
 
 const search::StopIndex& CNalvoView::StopIndex() {
-    if (m_stopIndexStale) {
-        m_stopIndex = search::StopIndex(m_graph.m_stopNames);
-        m_stopIndexStale = false;
+    if (!m_stopIndex.IsFor(m_graph)) {
+        m_stopIndex = search::StopIndex(m_graph);
     }
     return m_stopIndex;
 }

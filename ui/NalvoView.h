@@ -29,12 +29,8 @@ public:
     // "Data/" beside it, or, for an installed program, "../share/nalvo/Data/".
     static std::string CityFolder(const std::string& programFolder);
 
-    // The network, for a caller that may load it: the folded stop names are made anew before
-    // the next find-trip dialog.
-    BUS::BusGraph& Graph() {
-        m_stopIndexStale = true;
-        return m_graph;
-    }
+    // The network, for a caller that may load it (the stop index follows its generation).
+    BUS::BusGraph& Graph() { return m_graph; }
     // The folded names of the network's stops, made once per load, when first needed.
     const search::StopIndex& StopIndex();
 
@@ -46,5 +42,4 @@ private:
     QImage m_bitmap;
     BUS::BusGraph m_graph;
     search::StopIndex m_stopIndex;
-    bool m_stopIndexStale = false; // the network was loaded since m_stopIndex was made
 };

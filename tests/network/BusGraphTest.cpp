@@ -5,6 +5,7 @@
 #include "testing/NetworkChecks.h"
 #include "testing/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -147,6 +148,25 @@ TEST_F(BusGraphLoad, ALoadReplacesEverything) {
     EXPECT_TRUE(graph.m_dijkstra.edges.empty());
     graph.Load(u"");
     EXPECT_TRUE(graph.m_paths.empty());
+}
+
+// Caches over a network compare its generation: every load and clear gives a number no state
+// of any network had before, even when the sizes (here two stops, one line) stay the same.
+TEST_F(BusGraphLoad, EveryLoadAndClearGivesANewGeneration) {
+    std::vector<std::uint64_t> seen = {graph.Generation()};
+    const BUS::BusGraph other;
+    seen.push_back(other.Generation());
+    Load("1\tP-Q\n");
+    seen.push_back(graph.Generation());
+    EXPECT_EQ(graph.Generation(), seen.back()) << "reading the network changes nothing";
+    Load("1\tK-L\n");
+    seen.push_back(graph.Generation());
+    graph.RemoveAllPaths();
+    seen.push_back(graph.Generation());
+    graph.Load(text::FromNativeBytes((dir.Path() / "gone.txt").string()));
+    seen.push_back(graph.Generation());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 TEST_F(BusGraphLoad, StorageCardPathsGoToTheCardFolder) {

@@ -1,6 +1,8 @@
 // Finding a stop by typing: folding, and the order of the matches.
 #include "search/StopSearch.h"
 
+#include "network/BusGraph.h"
+#include "testing/NetworkChecks.h"
 #include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +88,18 @@ TEST(StopSearch, EmptyTable) {
     const search::StopIndex index(std::vector<CString>{});
     EXPECT_TRUE(index.Find(u"ben").empty());
     EXPECT_TRUE(search::StopIndex().Find(u"ben").empty());
+}
+
+TEST(StopSearch, AnIndexBelongsToTheNetworkAsItWasLoaded) {
+    const testsupport::TempDir dir;
+    BUS::BusGraph graph;
+    testsupport::LoadText(graph, dir.Path(), "1\tBến Thành - Chợ Lớn\n");
+    const search::StopIndex index(graph);
+    EXPECT_TRUE(index.IsFor(graph));
+    EXPECT_FALSE(search::StopIndex(graph.m_stopNames).IsFor(graph));
+    testsupport::LoadText(graph, dir.Path(), "1\tBến xe - Chợ Lớn\n"); // as many stops
+    EXPECT_FALSE(index.IsFor(graph));
+    EXPECT_TRUE(search::StopIndex(graph).IsFor(graph));
 }
 
 } // namespace

@@ -289,6 +289,17 @@ TEST_F(TypingStops, TabLeavesTheFieldForTheEndList) {
     EXPECT_TRUE(Field(dlg, IDC_COMBO_END)->hasFocus());
 }
 
+// An index handed over for another network is not used, though that network has as many stops.
+TEST_F(TypingStops, AnIndexOfAnotherNetworkIsNotUsed) {
+    BUS::BusGraph other;
+    guitest::LoadNetwork(other, "1\tA - B - C - D\n2\tE - F - G\n");
+    ASSERT_EQ(other.m_stopNames.size(), graph.m_stopNames.size());
+    const search::StopIndex foreign(other);
+    dlg.m_pStopIndex = &foreign;
+    TypeInto(dlg, IDC_COMBO_START, QStringLiteral("kim"));
+    EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_START), (Texts{"Kim Mã"}));
+}
+
 // Whatever a finder answers, the list offers and chooses only positions it holds.
 TEST_F(TypingStops, OnlyPositionsOfTheListAreOffered) {
     dlg.m_comboStart.SetFinder(
