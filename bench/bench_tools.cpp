@@ -128,7 +128,7 @@ void BM_ImportGtfs(benchmark::State& state) {
     std::size_t lines = 0;
     for (auto _ : state) {
         const tools::GtfsImport import = tools::ReadGtfsFeed(data.feed.string());
-        tools::WriteImport(import, data.out.string());
+        tools::WriteImport(import, data.out.string(), data.feed.string());
         lines = import.Lines();
     }
     state.SetBytesProcessed(state.iterations() * bytes);

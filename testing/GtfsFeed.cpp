@@ -84,6 +84,32 @@ const char* const kSmallRouteTable = "number\tshort_name\tlong_name\n"
                                      "11\tA1\tSân bay\n"
                                      "12\tX2\tExpress\n";
 
+Feed Many(std::size_t routes, std::size_t stopsPerTrip) {
+    Feed feed;
+    std::string& routeRows = feed["routes.txt"] = "route_id,route_short_name,route_long_name\n";
+    std::string& stopRows = feed["stops.txt"] = "stop_id,stop_name\n";
+    std::string& tripRows = feed["trips.txt"] = "route_id,trip_id,direction_id\n";
+    std::string& timeRows = feed["stop_times.txt"] = "trip_id,stop_id,stop_sequence\n";
+    for (std::size_t r = 1; r <= routes; ++r) {
+        const std::string route = std::to_string(r);
+        routeRows += "R" + route + "," + route + ",Route " + route + "\n";
+        for (std::size_t s = 1; s <= stopsPerTrip; ++s) {
+            stopRows += "S" + route + "_" + std::to_string(s) + ",Trạm " + std::to_string(s) +
+                        " đường Nguyễn Thị Minh Khai tuyến " + route + "\n";
+        }
+        for (int direction = 0; direction < 2; ++direction) {
+            const std::string trip = "T" + route + "_" + std::to_string(direction);
+            tripRows += "R" + route + "," + trip + "," + std::to_string(direction) + "\n";
+            for (std::size_t s = 1; s <= stopsPerTrip; ++s) {
+                const std::size_t stop = direction == 0 ? s : stopsPerTrip + 1 - s;
+                timeRows += trip + ",S" + route + "_" + std::to_string(stop) + "," +
+                            std::to_string(s) + "\n";
+            }
+        }
+    }
+    return feed;
+}
+
 void WriteFolder(const std::filesystem::path& folder, const Feed& feed) {
     std::filesystem::create_directories(folder);
     for (const auto& [name, bytes] : feed) {

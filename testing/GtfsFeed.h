@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,10 @@ using Feed = std::map<std::string, std::string>;
 // Route 10 in both directions (return seen first), route "05", two routes without a numeric
 // short name, one route without trips; quoted CSV, a UTF-8 order mark, CR LF and LF.
 Feed Small();
+
+// `routes` routes, each with one trip per direction over `stopsPerTrip` stops of its own whose
+// names are long: a feed whose route file is large (about routes × stopsPerTrip × 190 bytes).
+Feed Many(std::size_t routes, std::size_t stopsPerTrip);
 
 void WriteFolder(const std::filesystem::path& folder, const Feed& feed);
 // A zip archive of the feed, every file under `prefix` ("" or "folder/"). Written with libzip.

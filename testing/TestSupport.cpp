@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -169,6 +170,29 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadFileBytes(outFile);
     result.err = ReadFileBytes(errFile);
+    return result;
+}
+
+std::optional<ProgramResult> RunInMountNamespace(const std::string& script,
+                                                 const std::vector<std::string>& args,
+                                                 const std::filesystem::path& scratch,
+                                                 std::string& whyNot) {
+    const char* const unshare = "/usr/bin/unshare";
+    if (::geteuid() != 0) {
+        whyNot = "needs root for a private mount namespace (unshare -m); run the tests as root";
+        return std::nullopt;
+    }
+    if (::access(unshare, X_OK) != 0) {
+        whyNot = std::string("needs ") + unshare + " (util-linux)";
+        return std::nullopt;
+    }
+    std::vector<std::string> argv = {"-m", "--propagation", "private", "sh", "-c", script, "sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProgramResult result = RunProgram(unshare, argv, scratch);
+    if (result.status != 0 && result.err.find("unshare failed") != std::string::npos) {
+        whyNot = "no private mount namespace here: " + result.err;
+        return std::nullopt;
+    }
     return result;
 }
 

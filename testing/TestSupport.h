@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,14 @@ struct ProgramResult {
 // `scratch`, so that a large output cannot block it.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& scratch);
+
+// Runs `script` with sh -c in a private mount namespace (unshare -m), where it may mount what it
+// needs without touching the machine's mounts; `args` are its $1, $2, ... Needs root: nothing,
+// with the reason in `whyNot`, when the namespace cannot be had (the test then skips).
+std::optional<ProgramResult> RunInMountNamespace(const std::string& script,
+                                                 const std::vector<std::string>& args,
+                                                 const std::filesystem::path& scratch,
+                                                 std::string& whyNot);
 
 // Names the rows of a parameterised test after their `name` member.
 struct CaseName {

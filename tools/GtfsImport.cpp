@@ -6,18 +6,13 @@
 #include "tools/Unicode.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace tools {
@@ -503,57 +498,6 @@ std::string Cell(std::string_view s) {
     return out;
 }
 
-// A temporary file beside `target`, removed unless it is moved onto the target.
-class PendingFile {
-public:
-    PendingFile(const std::string& target, const std::string& bytes) : m_target(target) {
-        std::string pattern = target + ".tmp-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
-            throw FeedError("cannot write " + target + ": " + std::strerror(errno));
-        }
-        m_temp = pattern;
-        // mkstemp makes the file private; give it the mode a new file would have.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (w < 0 && errno == EINTR) {
-                continue;
-            }
-            if (w <= 0) {
-                const int error = errno;
-                ::close(fd);
-                throw FeedError("cannot write " + target + ": " + std::strerror(error));
-            }
-            done += static_cast<std::size_t>(w);
-        }
-        if (::close(fd) != 0) {
-            throw FeedError("cannot write " + target + ": " + std::strerror(errno));
-        }
-    }
-    ~PendingFile() {
-        if (!m_temp.empty()) {
-            ::unlink(m_temp.c_str());
-        }
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    void Commit() {
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-            throw FeedError("cannot write " + m_target + ": " + std::strerror(errno));
-        }
-        m_temp.clear();
-    }
-
-private:
-    std::string m_target;
-    std::string m_temp;
-};
-
 } // namespace
 
 std::size_t GtfsImport::Lines() const {
@@ -620,19 +564,40 @@ std::string RouteTableText(const GtfsImport& import) {
     return out;
 }
 
-void WriteImport(const GtfsImport& import, const std::string& outPath) {
-    const std::string tablePath = outPath + ".routes.tsv";
-    // Refused before anything is written: a rename onto a folder would fail half-way.
-    for (const std::string& target : {outPath, tablePath}) {
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            throw FeedError("cannot write " + target + ": it is a folder");
-        }
+namespace {
+
+// The files of an import: the route file FILE first, so that it is replaced last and its
+// replacement commits the others; then the files beside it.
+struct ImportFile {
+    std::string (*path)(const std::string& routeFile);
+    std::string (*bytes)(const GtfsImport& import);
+};
+
+const ImportFile kImportFiles[] = {
+    {[](const std::string& file) { return file; }, RouteFileBytes},
+    {[](const std::string& file) { return file + ".routes.tsv"; }, RouteTableText},
+};
+
+} // namespace
+
+ImportWriter::ImportWriter(const std::string& outPath, const std::string& feedPath) {
+    m_files.Protect(feedPath);
+    for (const ImportFile& file : kImportFiles) {
+        m_files.Add(file.path(outPath));
     }
-    PendingFile routeFile(outPath, RouteFileBytes(import));
-    PendingFile table(tablePath, RouteTableText(import));
-    routeFile.Commit();
-    table.Commit();
+}
+
+void ImportWriter::Write(const GtfsImport& import) {
+    std::size_t index = 0;
+    for (const ImportFile& file : kImportFiles) {
+        m_files.Write(index++, file.bytes(import));
+    }
+    m_files.Commit();
+}
+
+void WriteImport(const GtfsImport& import, const std::string& outPath,
+                 const std::string& feedPath) {
+    ImportWriter(outPath, feedPath).Write(import);
 }
 
 } // namespace tools

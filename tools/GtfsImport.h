@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CString.h"
+#include "tools/OutputFiles.h"
 
 #include <cstddef>
 #include <string>
@@ -49,9 +50,21 @@ std::string RouteFileBytes(const GtfsImport& import);
 // The route numbers: a header, then number, short name and long name per line (UTF-8, tabs).
 std::string RouteTableText(const GtfsImport& import);
 
-// Writes the route file to `outPath` and the route numbers to `outPath` + ".routes.tsv", each
-// through a temporary file beside it that replaces the target only once it is complete. Throws
-// FeedError when either cannot be written; nothing is left behind then.
-void WriteImport(const GtfsImport& import, const std::string& outPath);
+// Writes an import: the route file to FILE and the route numbers to FILE + ".routes.tsv", all or
+// nothing, as OutputSet writes (no device, FIFO or file of the feed replaced; a link followed
+// to its regular file; modes kept; a second import of FILE at the same time refused; no
+// temporary left on any way out).
+class ImportWriter {
+public:
+    // Checks the targets before the feed is read; throws OutputError naming the one refused.
+    ImportWriter(const std::string& outPath, const std::string& feedPath);
+    // Throws OutputError when a file cannot be written; every target is as it was then.
+    void Write(const GtfsImport& import);
+
+private:
+    OutputSet m_files;
+};
+
+void WriteImport(const GtfsImport& import, const std::string& outPath, const std::string& feedPath);
 
 } // namespace tools

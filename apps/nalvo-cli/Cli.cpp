@@ -430,8 +430,10 @@ private:
             return kBadRequest;
         }
         try {
+            // The targets are checked before the feed is read: a refusal comes at once.
+            tools::ImportWriter writer(*output, *feed);
             const tools::GtfsImport import = tools::ReadGtfsFeed(*feed);
-            tools::WriteImport(import, *output);
+            writer.Write(import);
             m_err << "import-gtfs: read " << import.feedRoutes << " routes, " << import.feedTrips
                   << " trips, " << import.feedStops << " stops, " << import.feedStopTimes
                   << " stop times\n";

@@ -191,7 +191,7 @@ TEST_P(ImportSmall, WritesTheMostFrequentPatternOfEachDirection) {
                          Notes(import)));
 
     const std::string out = (dir.Path() / "City.txt").string();
-    tools::WriteImport(import, out);
+    tools::WriteImport(import, out, feed.string());
     std::ifstream in(out, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(SameText(gtfsfeed::kSmallRouteFile, RouteFileText(bytes)));
@@ -344,10 +344,12 @@ TEST(Gtfs, NothingIsWrittenWhereTheFileCannotBe) {
     gtfsfeed::WriteFolder(dir.Path() / "feed", gtfsfeed::Small());
     const tools::GtfsImport import = tools::ReadGtfsFeed((dir.Path() / "feed").string());
     const std::string out = (dir.Path() / "no-such-folder" / "City.txt").string();
-    EXPECT_THROW(tools::WriteImport(import, out), tools::FeedError);
+    const std::string feed = (dir.Path() / "feed").string();
+    EXPECT_THROW(tools::WriteImport(import, out, feed), tools::OutputError);
     // The output is a folder: the route table is written first, so it must not stay behind.
     std::filesystem::create_directory(dir.Path() / "City.txt");
-    EXPECT_THROW(tools::WriteImport(import, (dir.Path() / "City.txt").string()), tools::FeedError);
+    EXPECT_THROW(tools::WriteImport(import, (dir.Path() / "City.txt").string(), feed),
+                 tools::OutputError);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               2); // feed and the folder City.txt
