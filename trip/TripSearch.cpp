@@ -173,21 +173,38 @@ CString FindTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
 TwoRouteTrip FindTwoRouteTripUpTo(const BusGraph& network, const CString& startRoutes,
                                   const CString& endRoutes, const CString& startName,
                                   const CString& endName, std::size_t maxBlocks) {
+    TwoRouteTrip trip;
+    WriteTwoRouteTrip(network, startRoutes, endRoutes, startName, endName,
+                      [&](const TripBlock& block) {
+                          if (!block.direct) {
+                              if (trip.blocks == maxBlocks) {
+                                  trip.complete = false;
+                                  return false;
+                              }
+                              ++trip.blocks;
+                          }
+                          trip.text += block.text;
+                          return true;
+                      });
+    return trip;
+}
+
+bool WriteTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
+                       const CString& endRoutes, const CString& startName, const CString& endName,
+                       const std::function<bool(const TripBlock& block)>& sink) {
     const std::vector<int> a = ParseRouteText(startRoutes);
     const std::vector<int> b = ParseRouteText(endRoutes);
     const LinesByNumber lines(network, a, b);
     const std::unordered_set<int> inB(b.begin(), b.end());
-    TwoRouteTrip trip;
 
     // A direct trip on any route common to both stops wins, tried in the start stop's order.
     for (const int number : a) {
         if (number == -1 || inB.count(number) == 0) {
             continue;
         }
-        CString direct = DirectTrip(lines, number, startName, endName);
+        const CString direct = DirectTrip(lines, number, startName, endName);
         if (!direct.empty()) {
-            trip.text = std::move(direct);
-            return trip;
+            return sink(TripBlock{direct, true});
         }
     }
 
@@ -204,7 +221,7 @@ TwoRouteTrip FindTwoRouteTripUpTo(const BusGraph& network, const CString& startR
     std::vector<int> firstAt;          // first position of the name on that leg
     std::uint32_t stamp = 0;
 
-    CString& answer = trip.text;
+    CString block;
     for (const int number : a) {
         const RouteLegs boarding = LegsOf(network, lines, number, startName);
         if (boarding.legs[0].at == -1 && boarding.legs[1].at == -1) {
@@ -237,25 +254,25 @@ TwoRouteTrip FindTwoRouteTripUpTo(const BusGraph& network, const CString& startR
                         if (seenIn[id] != stamp) {
                             continue;
                         }
-                        if (trip.blocks == maxBlocks) {
-                            trip.complete = false;
-                            return trip;
+                        block.assign(u"Lộ trình:\r\nTuyến: ");
+                        block += text::FormatInt(p.line->m_nNumber);
+                        block += u"\r\n";
+                        AppendStops(block, p.line->m_stops, p.at, static_cast<int>(l));
+                        block += u"\r\nChuyển tuyến: ";
+                        block += text::FormatInt(q.line->m_nNumber);
+                        block += u"\r\n";
+                        AppendStops(block, q.line->m_stops, firstAt[id], q.at);
+                        block += u"\r\n";
+                        if (!sink(TripBlock{block, false})) {
+                            return false;
                         }
-                        ++trip.blocks;
-                        answer +=
-                            u"Lộ trình:\r\nTuyến: " + text::FormatInt(p.line->m_nNumber) + u"\r\n";
-                        AppendStops(answer, p.line->m_stops, p.at, static_cast<int>(l));
-                        answer +=
-                            u"\r\nChuyển tuyến: " + text::FormatInt(q.line->m_nNumber) + u"\r\n";
-                        AppendStops(answer, q.line->m_stops, firstAt[id], q.at);
-                        answer += u"\r\n";
                         break;
                     }
                 }
             }
         }
     }
-    return trip;
+    return true;
 }
 
 CString FindGraphTrip(BusGraph& network, int startPos, int endPos) {

@@ -4,6 +4,7 @@
 #include "network/BusGraph.h"
 
 #include <cstddef>
+#include <functional>
 
 // The answers of the find-trip dialog, built from the network alone: the route numbers that
 // serve a stop, the trip over at most two route lines, and the cheapest chain of stops through
@@ -28,6 +29,19 @@ struct TwoRouteTrip {
     std::size_t blocks = 0; // trips with a change in `text`
     bool complete = true;
 };
+// The same answer as FindTwoRouteTrip, handed over block by block as it is found, so that an
+// answer of any length can be written out without being held whole: the direct trip as one
+// block, else each trip with a change as one ("Lộ trình:\r\n…\r\n"). Joined in the order given,
+// the blocks are FindTwoRouteTrip's text. `sink` returns false to stop; nothing more is searched
+// then. Returns false when the sink stopped it.
+struct TripBlock {
+    CStringView text;
+    bool direct = false; // the direct trip, which is always the only block
+};
+bool WriteTwoRouteTrip(const BUS::BusGraph& network, const CString& startRoutes,
+                       const CString& endRoutes, const CString& startName, const CString& endName,
+                       const std::function<bool(const TripBlock& block)>& sink);
+
 TwoRouteTrip FindTwoRouteTripUpTo(const BUS::BusGraph& network, const CString& startRoutes,
                                   const CString& endRoutes, const CString& startName,
                                   const CString& endName, std::size_t maxBlocks);

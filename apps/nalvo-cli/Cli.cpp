@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <ios>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -250,14 +252,9 @@ private:
     }
 
     int Stops() {
-        std::string out;
-        for (std::size_t i = 0; i < m_graph.m_stopNames.size(); ++i) {
-            out += std::to_string(i + 1);
-            out += '\t';
-            out += text::ToUtf8(m_graph.m_stopNames[i]);
-            out += '\n';
+        for (std::size_t i = 0; i < m_graph.m_stopNames.size() && m_out; ++i) {
+            m_out << i + 1 << '\t' << text::ToUtf8(m_graph.m_stopNames[i]) << '\n';
         }
-        m_out.write(out.data(), static_cast<std::streamsize>(out.size()));
         return kAnswered;
     }
 
@@ -324,12 +321,10 @@ private:
     }
 
     int Find(const std::string& typed) {
-        std::string out;
         const std::vector<search::StopMatch> matches = Index().Find(text::FromUtf8(typed));
         for (const search::StopMatch& match : matches) {
-            out += std::to_string(match.stop) + '\t' + StopName(match.stop) + '\n';
+            m_out << match.stop << '\t' << StopName(match.stop) << '\n';
         }
-        m_out.write(out.data(), static_cast<std::streamsize>(out.size()));
         return matches.empty() ? kNoAnswer : kAnswered;
     }
 
@@ -354,8 +349,18 @@ private:
         }
         const CString& startName = m_graph.m_stopNames[*start];
         const CString& endName = m_graph.m_stopNames[*end];
-        return Answer(FindTwoRouteTrip(m_graph, ListStopRoutes(m_graph, startName),
-                                       ListStopRoutes(m_graph, endName), startName, endName));
+        // Written as it is found: one change can give more trips than memory holds as text.
+        // When the reader goes away, the search stops with the output.
+        AnswerWriter writer(m_out);
+        bool any = false;
+        WriteTwoRouteTrip(m_graph, ListStopRoutes(m_graph, startName),
+                          ListStopRoutes(m_graph, endName), startName, endName,
+                          [&](const TripBlock& block) {
+                              any = true;
+                              return writer.Write(block.text);
+                          });
+        writer.Finish();
+        return any ? kAnswered : kNoAnswer;
     }
 
     int GraphTrip(const std::string& from, const std::string& to) {
@@ -464,8 +469,10 @@ private:
 
 } // namespace
 
-int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& out,
-        std::ostream& err) {
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, const std::string& programFolder,
+               std::ostream& out, std::ostream& err) {
     Options options;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
@@ -503,6 +510,41 @@ int Run(const std::vector<std::string>& args, const std::string& programFolder, 
     options.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     Session session(std::move(options), programFolder, out, err);
     return session.Dispatch();
+}
+
+} // namespace
+
+int Run(const std::vector<std::string>& args, const std::string& programFolder, std::ostream& out,
+        std::ostream& err) {
+    int status = kBadRequest;
+    std::string failure;
+    // No command ends on an exception: whatever escapes it is one line and exit status 2.
+    try {
+        status = RunCommand(args, programFolder, out, err);
+        out.flush();
+    } catch (const std::ios_base::failure&) {
+        // The output failed, and its stream says so by throwing: told below, as a failed flush.
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unexpected error";
+    }
+    if (!failure.empty()) {
+        Fail(err, failure);
+        return kBadRequest;
+    }
+    // An answer that did not reach its reader is a failure, said so, unless the reader chose to
+    // stop reading.
+    if (out.fail()) {
+        const std::string why = OutputFailure(OutputError(out));
+        if (!why.empty()) {
+            err << why;
+            return kBadRequest;
+        }
+    }
+    return status;
 }
 
 } // namespace cli

@@ -424,4 +424,55 @@ TEST(FindTwoRouteTripUpTo, StopsAfterTheLimitWithTheFirstTrips) {
     EXPECT_EQ(direct.text, u"Tuyến: 1\r\nS,X");
 }
 
+// The streamed answer: one block per trip, in the order of the whole text, the search ended as
+// soon as the sink says so.
+TEST(WriteTwoRouteTrip, HandsOverOneTripPerBlockAndStopsWhenAsked) {
+    testsupport::TempDir dir;
+    BUS::BusGraph graph;
+    testsupport::LoadText(graph, dir.Path(), ManyChangesCity());
+    const CString startRoutes = ListStopRoutes(graph, u"S");
+    const CString endRoutes = ListStopRoutes(graph, u"T");
+    // The plain search's text cut before each "Lộ trình:".
+    const CString plain = PlainTwoRouteTrip(graph, startRoutes, endRoutes, u"S", u"T");
+    std::vector<CString> trips;
+    for (std::size_t at = 0; at < plain.size();) {
+        const std::size_t next = plain.find(u"Lộ trình:", at + 1);
+        trips.push_back(plain.substr(at, next == CString::npos ? CString::npos : next - at));
+        at = next == CString::npos ? plain.size() : next;
+    }
+    ASSERT_EQ(trips.size(), 225u);
+
+    std::vector<CString> blocks;
+    EXPECT_TRUE(
+        WriteTwoRouteTrip(graph, startRoutes, endRoutes, u"S", u"T", [&](const TripBlock& block) {
+            EXPECT_FALSE(block.direct);
+            blocks.emplace_back(block.text);
+            return true;
+        }));
+    EXPECT_EQ(blocks, trips);
+
+    blocks.clear();
+    EXPECT_FALSE(
+        WriteTwoRouteTrip(graph, startRoutes, endRoutes, u"S", u"T", [&](const TripBlock& block) {
+            blocks.emplace_back(block.text);
+            return blocks.size() < 3;
+        }));
+    EXPECT_EQ(blocks, std::vector<CString>(trips.begin(), trips.begin() + 3));
+
+    blocks.clear();
+    EXPECT_TRUE(
+        WriteTwoRouteTrip(graph, startRoutes, startRoutes, u"S", u"X", [&](const TripBlock& block) {
+            EXPECT_TRUE(block.direct);
+            blocks.emplace_back(block.text);
+            return true;
+        }));
+    EXPECT_EQ(blocks, std::vector<CString>{u"Tuyến: 1\r\nS,X"});
+
+    // No trip at all: the sink never hears of one.
+    EXPECT_TRUE(WriteTwoRouteTrip(graph, endRoutes, startRoutes, u"T", u"S", [&](const TripBlock&) {
+        ADD_FAILURE() << "a block for no trip";
+        return true;
+    }));
+}
+
 } // namespace
