@@ -11,11 +11,15 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTouchEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 using platform::ControlKind;
 using platform::ControlTemplate;
@@ -42,6 +46,116 @@ int IconId(const CString& text) {
     return id;
 }
 
+// How FitClient lays a control out (see there).
+enum class Layout { Fixed, Label, Field, TextArea };
+
+Layout LayoutOf(const QWidget* widget) {
+    return static_cast<Layout>(widget->property("layout").toInt());
+}
+
+// U+200B, a break that takes no room: shown after each comma, so that a list may wrap there.
+constexpr char16_t kBreakHere = 0x200B;
+
+QString WithBreaksAfterCommas(const QString& text) {
+    QString shown;
+    shown.reserve(text.size() + text.count(u','));
+    for (const QChar c : text) {
+        shown.append(c);
+        if (c == u',') {
+            shown.append(QChar(kBreakHere));
+        }
+    }
+    return shown;
+}
+
+// Dragging the text moves it with the stylus (the mouse) or a finger, line for line, as a
+// handheld's lists do; it stops at either end. A tap that does not move is still a tap.
+class DragScroller : public QObject {
+public:
+    explicit DragScroller(QAbstractScrollArea* area) : QObject(area), m_area(area) {
+        area->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+        area->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                Begin(mouse->position().y());
+            }
+            return false;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            return (mouse->buttons() & Qt::LeftButton) != 0 && Follow(mouse->position().y());
+        }
+        case QEvent::MouseButtonRelease:
+            return End();
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd: {
+            const auto* touch = static_cast<QTouchEvent*>(event);
+            if (touch->points().isEmpty()) {
+                return false;
+            }
+            const qreal y = touch->points().first().position().y();
+            if (event->type() == QEvent::TouchBegin) {
+                Begin(y);
+            } else if (event->type() == QEvent::TouchUpdate) {
+                Follow(y);
+            } else {
+                End();
+            }
+            event->accept();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    void Begin(qreal y) {
+        m_pressed = true;
+        m_dragging = false;
+        m_startY = y;
+        m_startValue = m_area->verticalScrollBar()->value();
+    }
+    // Moves the text with the pointer once it has moved further than a tap's wobble; true while
+    // it does, so that the move selects nothing.
+    bool Follow(qreal y) {
+        if (!m_pressed) {
+            return false;
+        }
+        const qreal moved = m_startY - y;
+        const int line = std::max(1, QFontMetrics(m_area->font()).height());
+        m_dragging = m_dragging || std::abs(moved) >= line / 2.0;
+        if (m_dragging) {
+            QScrollBar* bar = m_area->verticalScrollBar();
+            // A plain text area counts its scroll bar in lines, other areas in pixels.
+            const bool inLines = qobject_cast<QPlainTextEdit*>(m_area) != nullptr;
+            const int step = inLines ? static_cast<int>(std::lround(moved / line))
+                                     : static_cast<int>(std::lround(moved));
+            bar->setValue(m_startValue + step);
+        }
+        return m_dragging;
+    }
+    bool End() {
+        const bool dragged = m_dragging;
+        m_pressed = false;
+        m_dragging = false;
+        return dragged;
+    }
+
+    QAbstractScrollArea* m_area;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    qreal m_startY = 0;
+    int m_startValue = 0;
+};
+
 } // namespace
 
 StaticWidget::StaticWidget(QWidget* parent) : QLabel(parent) {
@@ -50,39 +164,28 @@ StaticWidget::StaticWidget(QWidget* parent) : QLabel(parent) {
 }
 
 void StaticWidget::SetStaticText(const QString& text) {
-    setText(text);
-    Fit();
+    m_text = text;
+    setText(WithBreaksAfterCommas(text));
+    emit TextChanged();
 }
 
-void StaticWidget::SetTemplateRect(const QRect& pixels) {
-    m_templateRect = pixels;
-    Fit();
+ScrollTextWidget::ScrollTextWidget(QWidget* parent) : QPlainTextEdit(parent) {
+    setReadOnly(true);
+    // Nothing to select or type: the keys scroll the text.
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    new DragScroller(this); // owned by this widget
 }
 
-void StaticWidget::SetHeightLimit(int height) {
-    m_heightLimit = height;
-    Fit();
-}
-
-void StaticWidget::Fit() {
-    if (m_templateRect.isNull()) {
-        return;
-    }
-    QRect rect = m_templateRect;
-    if (m_heightLimit >= 0 && m_heightLimit < rect.height()) {
-        rect.setHeight(m_heightLimit);
-    }
-    const QFontMetrics metrics(font());
-    const bool oneLine = rect.height() < 2 * metrics.height() && !text().contains(u'\n');
-    setWordWrap(!oneLine);
-    if (oneLine && pixmap().isNull()) {
-        const QMargins margins = contentsMargins();
-        const int needed = metrics.horizontalAdvance(text()) + margins.left() + margins.right() +
-                           2 * frameWidth() + 1;
-        rect.setWidth(std::max(rect.width(), needed));
-        rect.setHeight(std::max(rect.height(), metrics.height() + 2 * frameWidth()));
-    }
-    setGeometry(rect);
+void ScrollTextWidget::SetText(const QString& text) {
+    m_text = text;
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    setPlainText(WithBreaksAfterCommas(shown));
 }
 
 DialogWindow::DialogWindow(DialogHost& owner, const platform::DialogTemplate& dlg, QWidget* parent)
@@ -157,17 +260,27 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& control) {
     switch (control.kind) {
     case ControlKind::Static:
     case ControlKind::Icon: {
+        if (control.kind == ControlKind::Static && (control.styles & style::VScroll) != 0) {
+            widget = new ScrollTextWidget(m_client);
+            break;
+        }
         auto* label = new StaticWidget(m_client);
         if ((control.styles & style::Border) != 0) {
             label->setFrameStyle(QFrame::Box | QFrame::Plain);
             label->setMargin(1);
         }
+        connect(label, &StaticWidget::TextChanged, this, &DialogWindow::FitClient);
         widget = label;
         break;
     }
     case ControlKind::PushButton: {
         auto* button = new QPushButton(m_client);
         button->setAutoDefault(true);
+        if ((control.styles & style::DefPushButton) != 0) {
+            // Enter anywhere in the dialog presses it, not the OK of the caption strip.
+            m_ok->setDefault(false);
+            button->setDefault(true);
+        }
         connect(button, &QPushButton::clicked, this,
                 [this, id] { m_owner.HandleNotify(id, Notification::Clicked); });
         widget = button;
@@ -195,7 +308,10 @@ QWidget* DialogWindow::CreateControl(const ControlTemplate& control) {
         break;
     }
     case ControlKind::Edit:
-        if ((control.styles & style::Multiline) != 0) {
+        if ((control.styles & (style::Multiline | style::ReadOnly)) ==
+            (style::Multiline | style::ReadOnly)) {
+            widget = new ScrollTextWidget(m_client);
+        } else if ((control.styles & style::Multiline) != 0) {
             auto* edit = new QPlainTextEdit(m_client);
             edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -227,34 +343,47 @@ void DialogWindow::ApplyTemplate(const ControlTemplate& control, bool setText) {
         return;
     }
     QRect rect = ToPixels(control.rect);
+    const int line = QFontMetrics(widget->font()).height();
+    Layout layout = Layout::Fixed;
     if (auto* label = qobject_cast<StaticWidget*>(widget)) {
         if (control.kind == ControlKind::Icon) {
             const QPixmap picture = platform::LoadIcon(IconId(control.text)).pixmap(32, 32);
             label->setPixmap(picture);
             // An icon control takes the size of its icon.
             rect.setSize(picture.isNull() ? rect.size() : picture.deviceIndependentSize().toSize());
-        } else if (setText) {
-            label->setText(ToQString(control.text));
+        } else {
+            if (setText) {
+                label->SetStaticText(ToQString(control.text));
+            }
+            const bool bordered = (control.styles & style::Border) != 0;
+            if (rect.height() < 2 * line) {
+                layout = bordered ? Layout::Field : Layout::Label;
+            } else if (bordered && rect.height() >= 3 * line) {
+                layout = Layout::TextArea;
+            }
+            label->setWordWrap(layout != Layout::Label);
         }
-        label->SetTemplateRect(rect);
-        label->setProperty("textArea",
-                           (control.styles & style::Border) != 0 &&
-                               rect.height() >= 3 * QFontMetrics(label->font()).height());
-        return;
-    }
-    if (auto* combo = qobject_cast<ComboBoxWidget*>(widget)) {
+    } else if (auto* text = qobject_cast<ScrollTextWidget*>(widget)) {
+        if (setText) {
+            text->SetText(ToQString(control.text));
+        }
+        layout = Layout::TextArea;
+    } else if (auto* combo = qobject_cast<ComboBoxWidget*>(widget)) {
         // The template's height is that of the opened list; the closed box is one line high.
         const int closed = combo->sizeHint().height();
-        const int rowHeight = std::max(1, QFontMetrics(combo->font()).height() + 2);
+        const int rowHeight = std::max(1, line + 2);
         combo->setMaxVisibleItems(std::max(1, (rect.height() - closed) / rowHeight));
         rect.setHeight(closed);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget); button && setText) {
         button->setText(ToQString(control.text));
     } else if (qobject_cast<QPlainTextEdit*>(widget) != nullptr) {
-        widget->setProperty("textArea", true);
+        layout = Layout::TextArea;
     }
+    widget->setProperty("layout", static_cast<int>(layout));
     widget->setProperty("templateRect", rect);
-    widget->setGeometry(rect);
+    if (!m_fitting) {
+        FitClient();
+    }
 }
 
 QRect DialogWindow::ToPixels(const QRect& du) const {
@@ -263,27 +392,72 @@ QRect DialogWindow::ToPixels(const QRect& du) const {
 }
 
 void DialogWindow::FitClient() {
+    if (m_fitting || m_scroll == nullptr || m_client == nullptr) {
+        return;
+    }
+    m_fitting = true;
     const int margin = MulDiv(4, m_baseX, 4);
-    const int available = m_scroll->height();
-    const int lines = 3 * QFontMetrics(m_client->font()).height() + 8;
-    QRect bounds(0, 0, 1, 1);
-    for (QWidget* widget : m_client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (widget->property("textArea").toBool()) {
-            auto* label = qobject_cast<StaticWidget*>(widget);
-            const QRect full = label != nullptr ? label->TemplateRect()
-                                                : widget->property("templateRect").toRect();
-            const int height = std::clamp(available - margin - full.top(),
-                                          std::min(lines, full.height()), full.height());
-            if (label != nullptr) {
-                label->SetHeightLimit(height);
-            } else {
-                widget->setGeometry(QRect(full.topLeft(), QSize(full.width(), height)));
+    const QList<QWidget*> widgets = m_client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+
+    // Fields that wrap to more lines than their template gives them push down what lies below.
+    struct Growth {
+        int below; // template bottom of the field
+        int extra;
+    };
+    std::vector<Growth> growths;
+    for (QWidget* widget : widgets) {
+        if (LayoutOf(widget) == Layout::Field && widget->isVisibleTo(m_client)) {
+            const QRect rect = widget->property("templateRect").toRect();
+            const int needed = widget->heightForWidth(rect.width());
+            if (needed > rect.height()) {
+                growths.push_back({rect.bottom(), needed - rect.height()});
             }
         }
-        bounds = bounds.united(widget->geometry());
+    }
+    const auto shiftOf = [&growths](const QRect& rect) {
+        int shift = 0;
+        for (const Growth& growth : growths) {
+            shift += rect.top() > growth.below ? growth.extra : 0;
+        }
+        return shift;
+    };
+
+    const int width = m_scroll->width();
+    const int height = m_scroll->height();
+    const int lines = 3 * QFontMetrics(m_client->font()).height() + 8;
+    QRect bounds(0, 0, 1, 1);
+    for (QWidget* widget : widgets) {
+        const QRect full = widget->property("templateRect").toRect();
+        if (!full.isValid()) {
+            continue;
+        }
+        QRect rect = full.translated(0, shiftOf(full));
+        switch (LayoutOf(widget)) {
+        case Layout::Fixed:
+            break;
+        case Layout::Label: {
+            // A short label is never cut: it keeps one line as wide as its text.
+            auto* label = static_cast<StaticWidget*>(widget);
+            const QSize text = label->sizeHint();
+            rect.setWidth(std::max(rect.width(), text.width() + 1));
+            rect.setHeight(std::max(rect.height(), text.height()));
+            break;
+        }
+        case Layout::Field:
+            rect.setHeight(std::max(rect.height(), widget->heightForWidth(rect.width())));
+            break;
+        case Layout::TextArea:
+            rect.setWidth(std::max(rect.width(), width - margin - rect.left()));
+            rect.setHeight(std::clamp(height - margin - rect.top(), std::min(lines, full.height()),
+                                      full.height()));
+            break;
+        }
+        widget->setGeometry(rect);
+        bounds = bounds.united(rect);
     }
     // A margin as wide as the one on the left, so the last control does not touch the edge.
     m_client->resize(bounds.right() + 1 + margin, bounds.bottom() + 1 + margin);
+    m_fitting = false;
 }
 
 void DialogWindow::SetCaption(const QString& caption) {

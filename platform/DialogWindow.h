@@ -6,26 +6,41 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMap>
+#include <QPlainTextEdit>
 
 class QPushButton;
 class QScrollArea;
 
-// A static text control. A label one line high keeps its text on one line and grows to the
-// text's width, so that a short label is never cut; taller ones wrap their words.
+// A static text control. It shows the text the program gave it exactly, and gives it back so.
+// A line of route numbers ("3,14,36") may break after any comma, where the toolkit sees one
+// unbreakable word.
 class StaticWidget : public QLabel {
     Q_OBJECT
 public:
     explicit StaticWidget(QWidget* parent);
     void SetStaticText(const QString& text);
-    void SetTemplateRect(const QRect& pixels);
-    // A text area may be made shorter than its template so that it ends inside the window.
-    void SetHeightLimit(int height);
-    const QRect& TemplateRect() const { return m_templateRect; }
+    const QString& StaticText() const { return m_text; }
+
+signals:
+    void TextChanged();
 
 private:
-    void Fit();
-    QRect m_templateRect;
-    int m_heightLimit = -1;
+    QString m_text;
+};
+
+// A text area the user reads and cannot change: a route's stops, a trip's answer. Whatever its
+// length, every line can be reached: it scrolls with the wheel, the keys (arrows, Page Up and
+// Down, Home, End) and by dragging its text with the stylus or a finger. Words wrap at its width.
+class ScrollTextWidget : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ScrollTextWidget(QWidget* parent);
+    // Shows `text` ("\r\n" and "\n" end its lines) and keeps it as given.
+    void SetText(const QString& text);
+    const QString& Text() const { return m_text; }
+
+private:
+    QString m_text;
 };
 
 // The full-screen window of a dialog: the caption strip with its OK button on top, the client
@@ -44,9 +59,13 @@ public:
     // Places control `id` at `rect` (dialog units) and, for buttons and static controls, sets
     // its text and picture from `control`.
     void ApplyTemplate(const platform::ControlTemplate& control, bool setText);
-    // Sizes the client area to hold every control. A text area (multi-line edit box or bordered
-    // text) that would reach below the window is shortened to end inside it, down to a few lines,
-    // so that a handheld-sized window shows the whole dialog without scrolling.
+    // Lays the controls out in the client area, from their template rectangles:
+    // - a label one line high keeps its text on one line, growing to the text's width;
+    // - a bordered field one line high wraps its text to as many lines as it needs, and every
+    //   control below it moves down by as much;
+    // - a text area (a multi-line edit box, a bordered or scrolling text) takes the window's
+    //   width when that is larger than its template's, and is shortened to end inside the
+    //   window, down to a few lines, so that a handheld-sized window shows the whole dialog.
     void FitClient();
     QRect ToPixels(const QRect& dialogUnits) const;
 
@@ -66,4 +85,5 @@ private:
     QMap<int, QWidget*> m_controls; // first control of each id, in template order
     int m_baseX = 1;                // average character width of the dialog font
     int m_baseY = 1;                // character height of the dialog font
+    bool m_fitting = false;
 };

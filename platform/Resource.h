@@ -37,6 +37,9 @@ inline constexpr unsigned Sort = 1u << 5;        // combo box: keeps its entries
 inline constexpr unsigned Multiline = 1u << 6;   // edit box
 inline constexpr unsigned AutoVScroll = 1u << 7; // edit box
 inline constexpr unsigned ReadOnly = 1u << 8;    // edit box
+// Push button: Enter in the dialog presses it. Static text with VScroll: a text area that
+// scrolls.
+inline constexpr unsigned DefPushButton = 1u << 9;
 } // namespace style
 
 // One control of a dialog template; the rectangle is in dialog units.

@@ -49,6 +49,8 @@ void CWnd::SetWindowText(const CString& text) {
     }
     if (auto* label = qobject_cast<StaticWidget*>(w)) {
         label->SetStaticText(ToQString(text));
+    } else if (auto* area = qobject_cast<ScrollTextWidget*>(w)) {
+        area->SetText(ToQString(text));
     } else if (auto* label2 = qobject_cast<QLabel*>(w)) {
         label2->setText(ToQString(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -70,8 +72,14 @@ CString CWnd::GetWindowText() const {
     if (w == nullptr) {
         return {};
     }
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        return FromQString(label->text());
+    if (auto* label = qobject_cast<StaticWidget*>(w)) {
+        return FromQString(label->StaticText());
+    }
+    if (auto* area = qobject_cast<ScrollTextWidget*>(w)) {
+        return FromQString(area->Text());
+    }
+    if (auto* label2 = qobject_cast<QLabel*>(w)) {
+        return FromQString(label2->text());
     }
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         return FromQString(button->text());

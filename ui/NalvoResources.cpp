@@ -14,8 +14,10 @@ using namespace platform;
 
 using style::AutoVScroll;
 using style::Border;
+using style::DefPushButton;
 using style::Group;
 using style::Multiline;
+using style::ReadOnly;
 using style::Sort;
 using style::TabStop;
 using style::Visible;
@@ -50,8 +52,9 @@ std::vector<DialogTemplate> MakeDialogs() {
           // The user picks a route, or types its number to jump to it.
           {IDC_COMBO_ROUTE, ControlKind::FindComboBox, u"Gõ số tuyến…", Visible | VScroll | TabStop,
            QRect(38, 6, 111, 103)},
-          {IDC_STATIC_ROUTE_TEXT, ControlKind::Static, u"Static", Visible | Border,
-           QRect(7, 26, 142, 144)}}},
+          // Scrolls, so that every stop of a long route can be read.
+          {IDC_STATIC_ROUTE_TEXT, ControlKind::Static, u"Static",
+           Visible | Border | VScroll | TabStop, QRect(7, 26, 142, 144)}}},
         {IDD_DLGCITY,
          u"Thành phố",
          u"MS Shell Dlg",
@@ -72,7 +75,8 @@ std::vector<DialogTemplate> MakeDialogs() {
            Visible | VScroll | TabStop, QRect(46, 6, 103, 103)},
           {IDC_COMBO_END, ControlKind::FindComboBox, u"Gõ tên điểm dừng…",
            Visible | VScroll | TabStop, QRect(46, 35, 103, 103)},
-          {IDC_BUTTON_FIND, ControlKind::PushButton, u"Tìm", Visible | TabStop,
+          // Enter in the dialog searches; the caption's OK ends it.
+          {IDC_BUTTON_FIND, ControlKind::PushButton, u"Tìm", Visible | TabStop | DefPushButton,
            QRect(111, 64, 38, 14)},
           {IDC_LABEL_START_ROUTES, ControlKind::Static, u"Tuyến", Visible | Group,
            QRect(7, 21, 38, 8)},
@@ -85,8 +89,10 @@ std::vector<DialogTemplate> MakeDialogs() {
           // Never visible: the two-route answer is the one the traveller gets.
           {IDC_CHECK_TWO_ROUTES, ControlKind::CheckBox, u"Đi 2 tuyến", TabStop,
            QRect(7, 67, 62, 10)},
+          // The answer is read, not typed: it scrolls and takes no typing.
           {IDC_EDIT_RESULT, ControlKind::Edit, u"",
-           Visible | Border | VScroll | TabStop | Multiline | AutoVScroll, QRect(7, 80, 142, 90)}}},
+           Visible | Border | VScroll | TabStop | Multiline | AutoVScroll | ReadOnly,
+           QRect(7, 80, 142, 90)}}},
     };
 }
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -137,17 +138,33 @@ TEST_F(FindTripDialog, KeyboardChoiceRebuildsTheRouteText) {
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES), "3");
 }
 
-TEST_F(FindTripDialog, WhatTheUserTypesInTheAnswerBoxLastsUntilFind) {
+// The answer is read, not written: typing into the box changes nothing, and a long answer
+// scrolls to its last line.
+TEST_F(FindTripDialog, TheAnswerBoxScrollsAndTakesNoTyping) {
+    // S -r-> X for 15 routes, X -r-> T for 15 others: 225 trips with a change.
+    std::string city;
+    for (int r = 1; r <= 30; ++r) {
+        city += std::to_string(r) + (r <= 15 ? "\tS-X\n" : "\tX-T\n");
+    }
+    guitest::LoadNetwork(graph, city);
     Open(&graph);
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_START, 0)); // S
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, 1));   // T
+    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
+    const std::string answer = Answer();
     auto* box = qobject_cast<QPlainTextEdit*>(dlg.ControlWidget(IDC_EDIT_RESULT));
     ASSERT_NE(box, nullptr);
-    box->setFocus();
-    QTest::keyClicks(box, "ghi chu");
-    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_START, 5)); // S
-    EXPECT_EQ(Answer(), "ghi chu");
-    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "3,5");
-    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND)); // S -> B on route 3
-    EXPECT_TRUE(SameText("Tuyến: 3\r\nS,A,T,B", Answer()));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(box->hasFocus());
+    QTest::keyClicks(box, "xyz");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(Answer(), answer);
+    EXPECT_FALSE(guitest::ShowsTextEnd(box));
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_TRUE(guitest::ShowsTextEnd(box));
+    EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
+    SaveScreenshot(dlg.Window(), "find-trip-answer-end");
 }
 
 TEST_F(FindTripDialog, ClearedSwitchGivesTheGraphAnswer) {

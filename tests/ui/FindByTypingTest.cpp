@@ -425,8 +425,9 @@ TEST(TypingStopsThroughTheView, NewUserFindsATripInHaNoiByTyping) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
-// S -3-> A -3-> T -3-> B: the keys of an untouched field do what they did on the list.
-TEST(TypingStopsUntouched, EnterStillEndsTheDialog) {
+// S -3-> A -3-> T -3-> B: Enter in a field that shows its stop searches, as Find does; the
+// dialog stays open, and Esc ends it.
+TEST(TypingStopsUntouched, EnterSearchesAndEscEnds) {
     BUS::BusGraph graph;
     guitest::LoadNetwork(graph, "3\tS - A - T - B\n");
     DlgFindBusPath dlg;
@@ -438,7 +439,10 @@ TEST(TypingStopsUntouched, EnterStillEndsTheDialog) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Window()));
     field->setFocus(Qt::TabFocusReason);
     PressKey(dlg, Qt::Key_Return);
-    EXPECT_EQ(dlg.GetEndCode(), IDOK);
+    EXPECT_TRUE(dlg.IsOpen());
+    EXPECT_TRUE(SameText("Tuyến: 3\r\nS,A,T,B", ControlText(dlg, IDC_EDIT_RESULT)));
+    PressKey(dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.GetEndCode(), IDCANCEL);
 }
 
 // Route numbers out of order, a negative one, and numbers that begin alike.

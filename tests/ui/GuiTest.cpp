@@ -10,7 +10,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointingDevice>
 #include <QTest>
+#include <QTextCursor>
+#include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -199,6 +203,44 @@ void TapMatch(CDialog& dlg, int comboId, int row) {
     const QRect place = popup->visualRect(index);
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, place.center());
     Settle();
+}
+
+void TurnWheel(QWidget* viewport, int steps) {
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    Settle();
+}
+
+void DragUp(QWidget* viewport, int pixels) {
+    const QPoint from(viewport->width() / 2, viewport->height() - 4);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    // In small steps, as a hand moves.
+    for (int moved = 4; moved <= pixels; moved += 4) {
+        QTest::mouseMove(viewport, from - QPoint(0, moved));
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from - QPoint(0, pixels));
+    Settle();
+}
+
+void SwipeUp(QWidget* viewport, int pixels) {
+    static QPointingDevice* finger = QTest::createTouchDevice();
+    QWidget* window = viewport->window();
+    const QPoint from =
+        viewport->mapTo(window, QPoint(viewport->width() / 2, viewport->height() - 4));
+    QTest::touchEvent(window, finger).press(0, from, window);
+    for (int moved = 4; moved <= pixels; moved += 4) {
+        QTest::touchEvent(window, finger).move(0, from - QPoint(0, moved), window);
+    }
+    QTest::touchEvent(window, finger).release(0, from - QPoint(0, pixels), window);
+    Settle();
+}
+
+bool ShowsTextEnd(QPlainTextEdit* area) {
+    QTextCursor end(area->document());
+    end.movePosition(QTextCursor::End);
+    return area->viewport()->rect().contains(area->cursorRect(end));
 }
 
 void Settle() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QString;
 class QWidget;
 
@@ -70,6 +71,14 @@ void PressKey(CDialog& dlg, Qt::Key key);
 std::vector<std::string> ShownMatches(CDialog& dlg, int comboId);
 // The open popup's row `row` as the user taps it.
 void TapMatch(CDialog& dlg, int comboId, int row);
+
+// Scrolling a text area as the user does: turning the wheel `steps` notches (negative: toward
+// the end), dragging its text up by `pixels` with the mouse (a stylus), or with a finger.
+void TurnWheel(QWidget* viewport, int steps);
+void DragUp(QWidget* viewport, int pixels);
+void SwipeUp(QWidget* viewport, int pixels);
+// Whether the end of the text area's text lies inside its visible part.
+bool ShowsTextEnd(QPlainTextEdit* area);
 
 // Lets posted events, layouts and painting run.
 void Settle();

@@ -221,45 +221,59 @@ TEST(Dialog, OutlivesTheWindowItOpenedOver) {
     EXPECT_FALSE(dlg.PressButton(IDOK));
 }
 
+// Dialog units as a handheld reads them: four across make the font's average character, eight
+// down its line. Edges that line up in the template line up on the screen.
 TEST(Dialog, PlacesControlsInDialogUnitsOfItsFont) {
     DlgFindBusPath dlg;
     ASSERT_TRUE(dlg.Create());
+    guitest::Settle();
     const QFontMetrics metrics(dlg.ControlWidget(IDC_BUTTON_FIND)->font());
-    const int baseX = (metrics.horizontalAdvance(
-                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                           26 +
-                       1) /
-                      2;
-    const int baseY = metrics.height();
-    const auto px = [](int units, int base) { return (units * base + 2) / 4; };
-    const auto py = [](int units, int base) { return (units * base + 4) / 8; };
-    // Find button: x 111, y 64, 38 x 14; answer box: x 7, y 80, 142 x 90.
-    EXPECT_EQ(dlg.ControlWidget(IDC_BUTTON_FIND)->geometry(),
-              QRect(px(111, baseX), py(64, baseY), px(38, baseX), py(14, baseY)));
-    // The answer box ends inside a handheld-sized window, and has its full height in a taller one.
+    const double character =
+        metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyz")) / 26.0;
+    const auto geometry = [&](int id) { return dlg.ControlWidget(id)->geometry(); };
+    // Find is 38 units wide: nine and a half characters. A label 8 units high is one line.
+    EXPECT_NEAR(geometry(IDC_BUTTON_FIND).width(), 38 / 4.0 * character, 2.0);
+    EXPECT_NEAR(geometry(IDC_BUTTON_FIND).height(), 14 / 8.0 * metrics.height(), 1.0);
+    EXPECT_NEAR(geometry(IDC_LABEL_END).top(), 37 / 8.0 * metrics.height(), 1.0);
+    // Find and the lists end at 149 units; the labels and the answer start at 7; the start
+    // label and list stand at 6.
+    EXPECT_EQ(geometry(IDC_BUTTON_FIND).right(), geometry(IDC_COMBO_START).right());
+    EXPECT_EQ(geometry(IDC_COMBO_END).right(), geometry(IDC_COMBO_START).right());
+    EXPECT_EQ(geometry(IDC_EDIT_RESULT).left(), geometry(IDC_LABEL_START).left());
+    EXPECT_EQ(geometry(IDC_LABEL_START).top(), geometry(IDC_COMBO_START).top());
+    EXPECT_LT(geometry(IDC_LABEL_START).right(), geometry(IDC_COMBO_START).left());
+
+    // The answer box ends inside a handheld-sized window, with at least three lines, and takes the
+    // window's width.
     QWidget* answer = dlg.ControlWidget(IDC_EDIT_RESULT);
-    EXPECT_EQ(answer->geometry().topLeft(), QPoint(px(7, baseX), py(80, baseY)));
-    EXPECT_EQ(answer->width(), px(142, baseX));
-    EXPECT_LE(answer->mapTo(dlg.Window(), QPoint(0, answer->height())).y(), dlg.Window()->height());
-    EXPECT_GE(answer->height(), 3 * baseY);
+    const auto bottomInWindow = [&] {
+        return answer->mapTo(dlg.Window(), QPoint(0, answer->height())).y();
+    };
+    EXPECT_LE(bottomInWindow(), dlg.Window()->height());
+    EXPECT_GE(answer->height(), 3 * metrics.height());
+    EXPECT_GE(answer->mapTo(dlg.Window(), QPoint(answer->width(), 0)).x(),
+              dlg.Window()->width() - 2 * character);
+    // In a taller window it has its whole 90 units; in a wider one, the window's width.
     dlg.Window()->resize(240, 480);
     guitest::Settle();
-    EXPECT_EQ(answer->geometry(),
-              QRect(px(7, baseX), py(80, baseY), px(142, baseX), py(90, baseY)));
+    EXPECT_NEAR(answer->height(), 90 / 8.0 * metrics.height(), 1.0);
+    EXPECT_LT(bottomInWindow(), dlg.Window()->height());
     guitest::SaveScreenshot(dlg.Window(), "find-trip-tall-window");
+    dlg.Window()->resize(400, 320);
+    guitest::Settle();
+    EXPECT_GE(answer->mapTo(dlg.Window(), QPoint(answer->width(), 0)).x(), 400 - 2 * character);
+    EXPECT_LE(answer->mapTo(dlg.Window(), QPoint(answer->width(), 0)).x(), 400);
+    guitest::SaveScreenshot(dlg.Window(), "find-trip-wide-window");
     dlg.Window()->resize(240, 320);
     guitest::Settle();
-    // A drop-down list is one line high when closed, and no wider than its template says.
-    EXPECT_EQ(dlg.ControlWidget(IDC_COMBO_START)->geometry().topLeft(),
-              QPoint(px(46, baseX), py(6, baseY)));
-    EXPECT_EQ(dlg.ControlWidget(IDC_COMBO_START)->width(), px(103, baseX));
-    EXPECT_LT(dlg.ControlWidget(IDC_COMBO_START)->height(), py(103, baseY) / 2);
+    // A drop-down list is one line high when closed.
+    EXPECT_LT(geometry(IDC_COMBO_START).height(), 2 * metrics.height());
     // No two visible controls overlap.
     std::vector<std::pair<int, QRect>> shown;
     for (int id : {IDC_LABEL_START, IDC_LABEL_END, IDC_COMBO_START, IDC_COMBO_END, IDC_BUTTON_FIND,
                    IDC_LABEL_START_ROUTES, IDC_STATIC_START_ROUTES, IDC_LABEL_END_ROUTES,
                    IDC_STATIC_END_ROUTES, IDC_EDIT_RESULT}) {
-        shown.emplace_back(id, dlg.ControlWidget(id)->geometry());
+        shown.emplace_back(id, geometry(id));
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
