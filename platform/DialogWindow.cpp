@@ -249,6 +249,7 @@ DialogWindow::DialogWindow(DialogHost& owner, const platform::DialogTemplate& dl
     }
     m_scroll->setWidget(m_client);
     m_scroll->installEventFilter(this);
+    new DragScroller(m_scroll); // a dialog taller than its window is dragged like its texts
     outer->addWidget(m_scroll, 1);
     FitClient();
     SetCaption(ToQString(dlg.caption));
@@ -422,41 +423,53 @@ void DialogWindow::FitClient() {
         return shift;
     };
 
-    const int width = m_scroll->width();
     const int height = m_scroll->height();
     const int lines = 3 * QFontMetrics(m_client->font()).height() + 8;
-    QRect bounds(0, 0, 1, 1);
-    for (QWidget* widget : widgets) {
-        const QRect full = widget->property("templateRect").toRect();
-        if (!full.isValid()) {
-            continue;
+    // Where every control goes when the client area is `width` wide; their bounds.
+    const auto place = [&](int width) {
+        QRect bounds(0, 0, 1, 1);
+        for (QWidget* widget : widgets) {
+            const QRect full = widget->property("templateRect").toRect();
+            if (!full.isValid()) {
+                continue;
+            }
+            QRect rect = full.translated(0, shiftOf(full));
+            switch (LayoutOf(widget)) {
+            case Layout::Fixed:
+                break;
+            case Layout::Label: {
+                // A short label is never cut: it keeps one line as wide as its text.
+                const QSize text = static_cast<StaticWidget*>(widget)->sizeHint();
+                rect.setWidth(std::max(rect.width(), text.width() + 1));
+                rect.setHeight(std::max(rect.height(), text.height()));
+                break;
+            }
+            case Layout::Field:
+                rect.setHeight(std::max(rect.height(), widget->heightForWidth(rect.width())));
+                break;
+            case Layout::TextArea:
+                rect.setWidth(std::max(rect.width(), width - margin - rect.left()));
+                rect.setHeight(std::clamp(height - margin - rect.top(),
+                                          std::min(lines, full.height()), full.height()));
+                break;
+            }
+            widget->setGeometry(rect);
+            bounds = bounds.united(rect);
         }
-        QRect rect = full.translated(0, shiftOf(full));
-        switch (LayoutOf(widget)) {
-        case Layout::Fixed:
-            break;
-        case Layout::Label: {
-            // A short label is never cut: it keeps one line as wide as its text.
-            auto* label = static_cast<StaticWidget*>(widget);
-            const QSize text = label->sizeHint();
-            rect.setWidth(std::max(rect.width(), text.width() + 1));
-            rect.setHeight(std::max(rect.height(), text.height()));
-            break;
-        }
-        case Layout::Field:
-            rect.setHeight(std::max(rect.height(), widget->heightForWidth(rect.width())));
-            break;
-        case Layout::TextArea:
-            rect.setWidth(std::max(rect.width(), width - margin - rect.left()));
-            rect.setHeight(std::clamp(height - margin - rect.top(), std::min(lines, full.height()),
-                                      full.height()));
-            break;
-        }
-        widget->setGeometry(rect);
-        bounds = bounds.united(rect);
+        return bounds;
+    };
+    int width = m_scroll->width();
+    QRect bounds = place(width);
+    if (bounds.bottom() + 1 + margin > height) {
+        // Taller than the window: the client area scrolls, and its scroll bar takes room.
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        bounds = place(width);
     }
-    // A margin as wide as the one on the left, so the last control does not touch the edge.
-    m_client->resize(bounds.right() + 1 + margin, bounds.bottom() + 1 + margin);
+    // A margin as wide as the one on the left, so the last control does not touch the edge;
+    // where the window is too narrow for it, the margin gives way first.
+    const int right = bounds.right() + 1;
+    m_client->resize(std::max(right, std::min(right + margin, width)),
+                     bounds.bottom() + 1 + margin);
     m_fitting = false;
 }
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -165,6 +166,58 @@ TEST_F(FindTripDialog, TheAnswerBoxScrollsAndTakesNoTyping) {
     EXPECT_TRUE(guitest::ShowsTextEnd(box));
     EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
     SaveScreenshot(dlg.Window(), "find-trip-answer-end");
+}
+
+// A stop of many routes: its route text wraps inside the window, after its commas, to as many
+// lines as it needs; what lay below moves down, so nothing overlaps and nothing is cut.
+TEST_F(FindTripDialog, ManyRouteNumbersWrapAndPushTheRestDown) {
+    // Bến xe buýt Sài Gòn -r-> Chợ Lớn for 40 routes, 100 to 139.
+    std::string city;
+    for (int r = 100; r < 140; ++r) {
+        city += std::to_string(r) + "\tBến xe buýt Sài Gòn - Chợ Lớn\n";
+    }
+    guitest::LoadNetwork(graph, city);
+    Open(&graph);
+    const std::string routes = ControlText(dlg, IDC_STATIC_START_ROUTES);
+    ASSERT_EQ(routes.substr(0, 8), "100,101,");
+    ASSERT_EQ(routes.size(), 40 * 4 - 1u);
+    QWidget* field = dlg.ControlWidget(IDC_STATIC_START_ROUTES);
+    QWidget* window = dlg.Window();
+    const QFontMetrics metrics(field->font());
+    const QRect inWindow(field->mapTo(window, QPoint(0, 0)), field->size());
+    EXPECT_LE(inWindow.right(), window->width()) << "the numbers stay inside the window";
+    EXPECT_GE(field->height(), 3 * metrics.height()) << "they take several lines";
+    EXPECT_LE(field->heightForWidth(field->width()), field->height()) << "every line is shown";
+    EXPECT_EQ(field->width(), dlg.ControlWidget(IDC_STATIC_END_ROUTES)->width());
+    // What was below the field is below it still.
+    for (const int id :
+         {IDC_LABEL_END, IDC_COMBO_END, IDC_STATIC_END_ROUTES, IDC_BUTTON_FIND, IDC_EDIT_RESULT}) {
+        EXPECT_GT(dlg.ControlWidget(id)->geometry().top(), field->geometry().bottom()) << id;
+    }
+    // Two such stops make the dialog taller than the window: it scrolls down to the answer,
+    // and not sideways.
+    QWidget* answer = dlg.ControlWidget(IDC_EDIT_RESULT);
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    SaveScreenshot(window, "find-trip-many-routes");
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    guitest::Settle();
+    EXPECT_LE(answer->mapTo(window, QPoint(0, answer->height())).y(), window->height());
+    EXPECT_GE(answer->height(), 3 * metrics.height());
+    SaveScreenshot(window, "find-trip-many-routes-scrolled");
+
+    // A stop of one route gives the field back its one line, and the rest its place.
+    const int answerTop = answer->geometry().top();
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_START, 1)); // Chợ Lớn... also 40 routes
+    ASSERT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), routes);
+    guitest::LoadNetwork(graph, "7\tBến xe buýt Sài Gòn - Chợ Lớn\n");
+    DlgFindBusPath small;
+    small.m_pGraph = &graph;
+    ASSERT_TRUE(small.Create());
+    guitest::Settle();
+    EXPECT_LT(small.ControlWidget(IDC_STATIC_START_ROUTES)->height(), 2 * metrics.height());
+    EXPECT_LT(small.ControlWidget(IDC_EDIT_RESULT)->geometry().top(), answerTop);
 }
 
 TEST_F(FindTripDialog, ClearedSwitchGivesTheGraphAnswer) {
