@@ -1,5 +1,6 @@
 #include "testing/GtfsFeed.h"
 
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 #include <zip.h>
@@ -137,6 +138,85 @@ void WriteZip(const std::filesystem::path& zipPath, const Feed& feed, const std:
         zip_discard(archive);
         throw std::runtime_error("cannot write " + zipPath.string());
     }
+}
+
+namespace {
+
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void Put16(std::string& out, std::uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+} // namespace
+
+void WriteStoredZip(const std::filesystem::path& zip,
+                    const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string out;
+    std::string directory;
+    for (const auto& [name, bytes] : entries) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = Crc32(bytes);
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        const auto nameSize = static_cast<std::uint32_t>(name.size());
+        // Local header: version 10, no flags, stored, no time, CRC, sizes, name.
+        Put32(out, 0x04034b50);
+        Put16(out, 10);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put32(out, 0);
+        Put32(out, crc);
+        Put32(out, size);
+        Put32(out, size);
+        Put16(out, nameSize);
+        Put16(out, 0);
+        out += name;
+        out += bytes;
+        // Its central directory record.
+        Put32(directory, 0x02014b50);
+        Put16(directory, 10);
+        Put16(directory, 10);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put32(directory, 0);
+        Put32(directory, crc);
+        Put32(directory, size);
+        Put32(directory, size);
+        Put16(directory, nameSize);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put32(directory, 0);
+        Put32(directory, offset);
+        directory += name;
+    }
+    const auto directoryAt = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<std::uint32_t>(entries.size()));
+    Put16(out, static_cast<std::uint32_t>(entries.size()));
+    Put32(out, static_cast<std::uint32_t>(directory.size()));
+    Put32(out, directoryAt);
+    Put16(out, 0);
+    std::ofstream(zip, std::ios::binary) << out;
 }
 
 } // namespace gtfsfeed

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 // GTFS feeds that the tests write themselves: file name to file text.
 namespace gtfsfeed {
@@ -21,6 +23,11 @@ Feed Many(std::size_t routes, std::size_t stopsPerTrip);
 void WriteFolder(const std::filesystem::path& folder, const Feed& feed);
 // A zip archive of the feed, every file under `prefix` ("" or "folder/"). Written with libzip.
 void WriteZip(const std::filesystem::path& zip, const Feed& feed, const std::string& prefix = "");
+
+// A zip archive of the entries as listed, stored without compression and written byte by byte:
+// it may hold two entries of one name, which libzip does not write.
+void WriteStoredZip(const std::filesystem::path& zip,
+                    const std::vector<std::pair<std::string, std::string>>& entries);
 
 // What Small() imports to, as UTF-8 lines.
 extern const char* const kSmallRouteFile;

@@ -20,8 +20,8 @@ std::string_view TrimAsciiBlanks(std::string_view s) {
 
 } // namespace
 
-CsvReader::CsvReader(ByteStream& in, std::string name)
-    : m_in(in), m_name(std::move(name)), m_buf(std::make_unique<char[]>(kBlock)) {
+CsvReader::CsvReader(ByteStream& in, std::string name, const FeedLimits& limits)
+    : m_in(in), m_name(std::move(name)), m_limits(limits), m_buf(std::make_unique<char[]>(kBlock)) {
     // A UTF-8 order mark is not part of the first column's name.
     if (Peek() == 0xEF && m_len - m_pos >= 3 && m_buf[m_pos + 1] == '\xBB' &&
         m_buf[m_pos + 2] == '\xBF') {
@@ -37,7 +37,12 @@ bool CsvReader::Refill() {
     m_pos = 0;
     m_len = 0;
     while (m_len < 3) {
-        const std::size_t got = m_in.Read(m_buf.get() + m_len, kBlock - m_len);
+        std::size_t got = 0;
+        try {
+            got = m_in.Read(m_buf.get() + m_len, kBlock - m_len);
+        } catch (const LimitError& e) {
+            Fail(e.what());
+        }
         if (got == 0) {
             m_atEnd = true;
             break;
@@ -45,6 +50,23 @@ bool CsvReader::Refill() {
         m_len += got;
     }
     return m_len > 0;
+}
+
+void CsvReader::Fail(const std::string& message) const {
+    throw LimitError(m_name + ":" + std::to_string(m_nextLine) + ": " + message);
+}
+
+// Called as a field grows: a field or record past its limit ends the reading at once, before
+// it can take more memory.
+void CsvReader::CheckField(std::size_t fieldStart) {
+    if (m_chars.size() - fieldStart > m_limits.fieldBytes) {
+        Fail("a field is longer than " + FormatBytes(m_limits.fieldBytes) +
+             ", which no real feed's is");
+    }
+    if (m_chars.size() > m_limits.recordBytes) {
+        Fail("a record is longer than " + FormatBytes(m_limits.recordBytes) +
+             ", which no real feed's is");
+    }
 }
 
 bool CsvReader::Next() {
@@ -59,6 +81,11 @@ bool CsvReader::Next() {
         bool quotedAny = false;
         for (;;) {
             // One field; `c` is its first character.
+            const std::size_t fieldStart = m_chars.size();
+            if (m_ends.size() >= m_limits.recordFields) {
+                Fail("a record has more than " + std::to_string(m_limits.recordFields) +
+                     " fields, which no real feed's has");
+            }
             if (c == '"') {
                 quotedAny = true;
                 for (;;) {
@@ -80,6 +107,7 @@ bool CsvReader::Next() {
                         ++m_nextLine;
                     }
                     m_chars.push_back(static_cast<char>(c));
+                    CheckField(fieldStart);
                 }
                 c = Get();
             }
@@ -94,6 +122,7 @@ bool CsvReader::Next() {
                     ++p;
                 }
                 m_chars.append(start, static_cast<std::size_t>(p - start));
+                CheckField(fieldStart);
                 m_pos = static_cast<std::size_t>(p - m_buf.get());
                 c = Get();
             }
@@ -122,13 +151,26 @@ bool CsvReader::Next() {
     }
 }
 
-CsvTable::CsvTable(ByteStream& in, std::string name) : m_reader(in, std::move(name)) {
+CsvTable::CsvTable(ByteStream& in, std::string name, const FeedLimits& limits,
+                   std::size_t maxRecords)
+    : m_reader(in, std::move(name), limits), m_maxRecords(maxRecords) {
     if (!m_reader.Next()) {
         throw FeedError(m_reader.Name() + ": the file is empty; it needs a header line");
     }
     for (std::size_t i = 0; i < m_reader.Size(); ++i) {
         m_header.emplace_back(TrimAsciiBlanks(m_reader.Field(i)));
     }
+}
+
+bool CsvTable::Next() {
+    if (!m_reader.Next()) {
+        return false;
+    }
+    if (++m_records > m_maxRecords) {
+        Fail("more than " + std::to_string(m_maxRecords) +
+             " records, which no real feed's file has");
+    }
+    return true;
 }
 
 std::optional<std::size_t> CsvTable::Column(std::string_view name) const {

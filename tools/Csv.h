@@ -3,6 +3,7 @@
 #include "tools/FeedSource.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ namespace tools {
 class CsvReader {
 public:
     // `name` is how messages name the file.
-    CsvReader(ByteStream& in, std::string name);
+    CsvReader(ByteStream& in, std::string name, const FeedLimits& limits = {});
 
-    // Reads the next record; false at the end. Throws FeedError on a quoted field left open.
+    // Reads the next record; false at the end. Throws FeedError, naming the file and line, on a
+    // quoted field left open or a field or record past the limits (and on the stream's
+    // LimitError).
     bool Next();
     std::size_t Size() const { return m_ends.size(); }
     // Field `i` of the record; empty when the record is shorter.
@@ -48,9 +51,12 @@ private:
         return static_cast<unsigned char>(m_buf[m_pos]);
     }
     bool Refill();
+    void CheckField(std::size_t fieldStart);
+    [[noreturn]] void Fail(const std::string& message) const;
 
     ByteStream& m_in;
     std::string m_name;
+    FeedLimits m_limits;
     std::unique_ptr<char[]> m_buf;
     std::size_t m_pos = 0;
     std::size_t m_len = 0;
@@ -64,14 +70,16 @@ private:
 // A CSV file with a header line: fields found by column name.
 class CsvTable {
 public:
-    CsvTable(ByteStream& in, std::string name);
+    // Refuses more than `maxRecords` records after the header.
+    CsvTable(ByteStream& in, std::string name, const FeedLimits& limits = {},
+             std::size_t maxRecords = SIZE_MAX);
 
     // Index of the column `name`, or nothing when the header lacks it.
     std::optional<std::size_t> Column(std::string_view name) const;
     // Index of the column `name`; throws FeedError naming the file when it is missing.
     std::size_t Require(std::string_view name) const;
 
-    bool Next() { return m_reader.Next(); }
+    bool Next();
     // Field of the current record with the ASCII spaces and tabs around it removed; empty for
     // a missing column or a short record.
     std::string_view Value(std::optional<std::size_t> column) const;
@@ -86,6 +94,8 @@ public:
 private:
     CsvReader m_reader;
     std::vector<std::string> m_header;
+    std::size_t m_maxRecords;
+    std::size_t m_records = 0;
 };
 
 } // namespace tools

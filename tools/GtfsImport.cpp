@@ -99,7 +99,7 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 
 class Reader {
 public:
-    explicit Reader(FeedSource& feed) : m_feed(feed) {}
+    Reader(FeedSource& feed, const FeedLimits& limits) : m_feed(feed), m_limits(limits) {}
 
     GtfsImport Read() {
         ReadRoutes();
@@ -112,7 +112,7 @@ public:
 private:
     void ReadRoutes() {
         auto stream = OpenRequired(m_feed, "routes.txt");
-        CsvTable table(*stream, m_feed.Describe("routes.txt"));
+        CsvTable table(*stream, m_feed.Describe("routes.txt"), m_limits, m_limits.definitions);
         const std::size_t id = table.Require("route_id");
         const auto shortName = table.Column("route_short_name");
         const auto longName = table.Column("route_long_name");
@@ -139,7 +139,7 @@ private:
 
     void ReadStops() {
         auto stream = OpenRequired(m_feed, "stops.txt");
-        CsvTable table(*stream, m_feed.Describe("stops.txt"));
+        CsvTable table(*stream, m_feed.Describe("stops.txt"), m_limits, m_limits.definitions);
         const std::size_t id = table.Require("stop_id");
         const std::size_t name = table.Require("stop_name");
         while (table.Next()) {
@@ -171,7 +171,7 @@ private:
 
     void ReadTrips() {
         auto stream = OpenRequired(m_feed, "trips.txt");
-        CsvTable table(*stream, m_feed.Describe("trips.txt"));
+        CsvTable table(*stream, m_feed.Describe("trips.txt"), m_limits, m_limits.definitions);
         const std::size_t routeId = table.Require("route_id");
         const std::size_t tripId = table.Require("trip_id");
         const auto direction = table.Column("direction_id");
@@ -208,7 +208,7 @@ private:
     // Streams stop_times.txt: only four numbers per row are kept.
     void ReadStopTimes() {
         auto stream = OpenRequired(m_feed, "stop_times.txt");
-        CsvTable table(*stream, m_feed.Describe("stop_times.txt"));
+        CsvTable table(*stream, m_feed.Describe("stop_times.txt"), m_limits, m_limits.stopTimes);
         const std::size_t tripId = table.Require("trip_id");
         const std::size_t stopId = table.Require("stop_id");
         const std::size_t sequence = table.Require("stop_sequence");
@@ -467,6 +467,7 @@ private:
     }
 
     FeedSource& m_feed;
+    FeedLimits m_limits;
     std::vector<RouteRecord> m_routes;
     IdIndex m_routeIndex;
     IdIndex m_stopIndex;
@@ -532,9 +533,9 @@ CString CleanStopName(std::string_view utf8) {
     return name;
 }
 
-GtfsImport ReadGtfsFeed(const std::string& path) {
-    const std::unique_ptr<FeedSource> feed = FeedSource::Open(path);
-    return Reader(*feed).Read();
+GtfsImport ReadGtfsFeed(const std::string& path, const FeedLimits& limits) {
+    const std::unique_ptr<FeedSource> feed = FeedSource::Open(path, limits);
+    return Reader(*feed, limits).Read();
 }
 
 std::string RouteFileBytes(const GtfsImport& import) {

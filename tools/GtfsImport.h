@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CString.h"
+#include "tools/FeedSource.h"
 #include "tools/OutputFiles.h"
 
 #include <cstddef>
@@ -42,8 +43,9 @@ struct GtfsImport {
 CString CleanStopName(std::string_view utf8);
 
 // Reads the feed at `path` (a folder or a zip archive). Throws FeedError, naming the file and
-// the line, when the feed lacks a file or a column or refers to what it does not define.
-GtfsImport ReadGtfsFeed(const std::string& path);
+// the line, when the feed lacks a file or a column, refers to what it does not define, or is
+// past one of the limits (memory stays bounded by them whatever the feed holds).
+GtfsImport ReadGtfsFeed(const std::string& path, const FeedLimits& limits = {});
 
 // The route file: UTF-16LE after an order mark, CR LF line ends.
 std::string RouteFileBytes(const GtfsImport& import);

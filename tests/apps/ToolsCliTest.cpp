@@ -18,7 +18,8 @@ using Result = testsupport::ProgramResult;
 using clitest::RunCli;
 
 // "good" holds a city without findings, "bad" one with, "feed" and "feed.zip" the small feed,
-// "broken" a feed whose stop_times name an unknown stop. "{dir}" in a row stands for the folder.
+// "broken" a feed whose stop_times name an unknown stop, "huge" one with a stop name of 2 MiB.
+// "{dir}" in a row stands for the folder.
 class ToolsCli : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -36,6 +37,9 @@ protected:
         gtfsfeed::Feed broken = gtfsfeed::Small();
         broken["stop_times.txt"] += "T9,,,S99,3\n";
         gtfsfeed::WriteFolder(root / "broken", broken);
+        gtfsfeed::Feed huge = gtfsfeed::Small();
+        huge["stops.txt"] += "S7," + std::string(std::size_t(2) << 20, 'x') + "\n";
+        gtfsfeed::WriteFolder(root / "huge", huge);
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -123,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   2,
                   "stop_times.txt:28: stop_id 'S99' is not in stops.txt"},
+        ToolsCase{
+            "ImportAFeedPastALimit",
+            {"import-gtfs", "{dir}/huge", "-o", "{dir}/Huge.txt"},
+            "",
+            2,
+            "import-gtfs: stops.txt:9: a field is longer than 1 MiB, which no real feed's is"},
         ToolsCase{"ImportMissingFeed",
                   {"import-gtfs", "{dir}/nowhere", "-o", "{dir}/Nowhere.txt"},
                   "",
