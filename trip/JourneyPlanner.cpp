@@ -1,0 +1,503 @@
+#include "trip/JourneyPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace trip {
+
+namespace {
+
+constexpr int kUnreached = std::numeric_limits<int>::max();
+constexpr double kEarthRadius = 6371000.0;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+// A link found between two stops before the links are gathered by stop: a < b.
+struct Pair {
+    int a = 0;
+    int b = 0;
+    int metres = 0;
+};
+
+// A platform as a point in space (metres from the earth's centre), with its stop.
+struct Point {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    int stop = 0;
+};
+
+// The grid cell of a point: each coordinate divided by the cell size, biased to be positive and
+// packed into 21 bits. The cell size is at least 16 m, so 2 * 6,371,000 / 16 < 2^21 cells
+// cover each axis.
+std::uint64_t CellKey(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
+    constexpr std::int64_t kBias = std::int64_t(1) << 20;
+    return (static_cast<std::uint64_t>(ix + kBias) << 42) |
+           (static_cast<std::uint64_t>(iy + kBias) << 21) | static_cast<std::uint64_t>(iz + kBias);
+}
+
+} // namespace
+
+PlannerNetwork::PlannerNetwork(const BUS::BusGraph& graph, const BUS::StopCoordinates& coordinates,
+                               std::span<const int> places, int radius)
+    : m_radius(radius) {
+    const std::size_t stops = graph.m_stopNames.size();
+    if (radius < 0) {
+        throw std::invalid_argument("the walk radius is negative");
+    }
+    if (!places.empty() && places.size() != stops) {
+        throw std::invalid_argument("the place ids do not match the network's stops");
+    }
+    if (coordinates.StopCount() != 0 && coordinates.StopCount() != stops) {
+        throw std::invalid_argument("the coordinates were read for another network");
+    }
+
+    // The lines as stop numbers: each name found in the stop table, which is in ordinal order.
+    const auto& names = graph.m_stopNames;
+    m_lineFirst.reserve(graph.m_paths.size() + 1);
+    m_lineRoute.reserve(graph.m_paths.size());
+    for (const auto& path : graph.m_paths) {
+        m_lineFirst.push_back(m_lineStops.size());
+        m_lineRoute.push_back(path->m_nNumber);
+        for (const CStringView name : path->m_stops) {
+            const auto it = std::lower_bound(names.begin(), names.end(), name,
+                                             [](const CString& a, CStringView b) { return a < b; });
+            m_lineStops.push_back(static_cast<int>(it - names.begin()) + 1);
+        }
+    }
+    m_lineFirst.push_back(m_lineStops.size());
+
+    // Where each stop occurs, gathered by stop number (counting sort, lines in order).
+    m_occurrenceFirst.assign(stops + 2, 0);
+    for (const int stop : m_lineStops) {
+        ++m_occurrenceFirst[static_cast<std::size_t>(stop) + 1];
+    }
+    for (std::size_t s = 1; s < m_occurrenceFirst.size(); ++s) {
+        m_occurrenceFirst[s] += m_occurrenceFirst[s - 1];
+    }
+    m_occurrences.resize(m_lineStops.size());
+    std::vector<std::size_t> fill(m_occurrenceFirst.begin(), m_occurrenceFirst.end() - 1);
+    for (std::size_t line = 0; line + 1 < m_lineFirst.size(); ++line) {
+        for (std::size_t at = m_lineFirst[line]; at < m_lineFirst[line + 1]; ++at) {
+            const auto stop = static_cast<std::size_t>(m_lineStops[at]);
+            m_occurrences[fill[stop]++] = {static_cast<int>(line),
+                                           static_cast<int>(at - m_lineFirst[line])};
+        }
+    }
+
+    BuildLinks(coordinates, places);
+}
+
+void PlannerNetwork::BuildLinks(const BUS::StopCoordinates& coordinates,
+                                std::span<const int> places) {
+    const std::size_t stops = StopCount();
+    std::vector<Pair> pairs;
+
+    // Same place: every pair of stops with one place id, 0 m.
+    if (!places.empty()) {
+        std::vector<int> byPlace(stops);
+        for (std::size_t s = 0; s < stops; ++s) {
+            byPlace[s] = static_cast<int>(s) + 1;
+        }
+        std::stable_sort(byPlace.begin(), byPlace.end(), [&](int a, int b) {
+            return places[static_cast<std::size_t>(a) - 1] < places[static_cast<std::size_t>(b) - 1];
+        });
+        for (std::size_t i = 0; i < stops;) {
+            std::size_t end = i + 1;
+            const int place = places[static_cast<std::size_t>(byPlace[i]) - 1];
+            while (end < stops && places[static_cast<std::size_t>(byPlace[end]) - 1] == place) {
+                ++end;
+            }
+            for (std::size_t a = i; a < end; ++a) {
+                for (std::size_t b = a + 1; b < end; ++b) {
+                    pairs.push_back({std::min(byPlace[a], byPlace[b]),
+                                     std::max(byPlace[a], byPlace[b]), 0});
+                }
+            }
+            i = end;
+        }
+    }
+
+    // Within the radius: platforms as points in space, in cells of a grid at least as wide as
+    // the straight-line distance of radius + 1 m (the walk is rounded to the metre), so that
+    // two platforms within the radius lie in the same or in neighbouring cells. Space instead of
+    // latitude and longitude: no seam at the date line, no narrowing at the poles.
+    if (coordinates.PlatformCount() > 0) {
+        const double reach = m_radius + 1.0;
+        const double chord = 2 * kEarthRadius * std::sin(std::min(reach / (2 * kEarthRadius), 1.5));
+        const double cell = std::max(chord, 16.0);
+        std::vector<Point> points;
+        std::vector<BUS::Platform> degrees;
+        points.reserve(coordinates.PlatformCount());
+        degrees.reserve(coordinates.PlatformCount());
+        for (std::size_t s = 1; s <= stops; ++s) {
+            for (const BUS::Platform& p : coordinates.PlatformsOf(static_cast<int>(s))) {
+                degrees.push_back(p);
+                const double lat = p.lat * kRadiansPerDegree;
+                const double lon = p.lon * kRadiansPerDegree;
+                points.push_back({kEarthRadius * std::cos(lat) * std::cos(lon),
+                                  kEarthRadius * std::cos(lat) * std::sin(lon),
+                                  kEarthRadius * std::sin(lat), static_cast<int>(s)});
+            }
+        }
+        const auto index = [cell](double v) {
+            return static_cast<std::int64_t>(std::floor(v / cell));
+        };
+        std::vector<std::pair<std::uint64_t, std::size_t>> keyed(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            keyed[i] = {CellKey(index(points[i].x), index(points[i].y), index(points[i].z)), i};
+        }
+        std::sort(keyed.begin(), keyed.end());
+        // Each occupied cell: where its points start in `keyed`.
+        std::unordered_map<std::uint64_t, std::size_t> cells;
+        cells.reserve(keyed.size());
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            cells.try_emplace(keyed[i].first, i);
+        }
+        const double limit = chord * chord;
+        const auto consider = [&](std::size_t i, std::size_t j) {
+            const Point& p = points[i];
+            const Point& q = points[j];
+            if (p.stop == q.stop) {
+                return;
+            }
+            const double dx = p.x - q.x;
+            const double dy = p.y - q.y;
+            const double dz = p.z - q.z;
+            if (dx * dx + dy * dy + dz * dz > limit) {
+                return;
+            }
+            const int metres = BUS::DistanceMetres(degrees[i], degrees[j]);
+            if (metres <= m_radius) {
+                pairs.push_back({std::min(p.stop, q.stop), std::max(p.stop, q.stop), metres});
+            }
+        };
+        // Pairs within a cell, and with the 13 neighbour cells that come after it in one fixed
+        // order (the other 13 see this cell as theirs).
+        for (std::size_t first = 0; first < keyed.size();) {
+            std::size_t end = first + 1;
+            while (end < keyed.size() && keyed[end].first == keyed[first].first) {
+                ++end;
+            }
+            for (std::size_t a = first; a < end; ++a) {
+                for (std::size_t b = a + 1; b < end; ++b) {
+                    consider(keyed[a].second, keyed[b].second);
+                }
+            }
+            const Point& p = points[keyed[first].second];
+            const std::int64_t ix = index(p.x);
+            const std::int64_t iy = index(p.y);
+            const std::int64_t iz = index(p.z);
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        // Only the neighbours after this cell: (dx, dy, dz) > (0, 0, 0).
+                        if (dx < 0 || (dx == 0 && (dy < 0 || (dy == 0 && dz <= 0)))) {
+                            continue;
+                        }
+                        const auto found = cells.find(CellKey(ix + dx, iy + dy, iz + dz));
+                        if (found == cells.end()) {
+                            continue;
+                        }
+                        for (std::size_t b = found->second;
+                             b < keyed.size() && keyed[b].first == found->first; ++b) {
+                            for (std::size_t a = first; a < end; ++a) {
+                                consider(keyed[a].second, keyed[b].second);
+                            }
+                        }
+                    }
+                }
+            }
+            first = end;
+        }
+    }
+
+    // One link per stop pair, the shortest; both directions, gathered by stop, nearest first.
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.metres < y.metres;
+    });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; }),
+                pairs.end());
+    m_linkFirst.assign(stops + 2, 0);
+    for (const Pair& p : pairs) {
+        ++m_linkFirst[static_cast<std::size_t>(p.a) + 1];
+        ++m_linkFirst[static_cast<std::size_t>(p.b) + 1];
+    }
+    for (std::size_t s = 1; s < m_linkFirst.size(); ++s) {
+        m_linkFirst[s] += m_linkFirst[s - 1];
+    }
+    m_links.resize(pairs.size() * 2);
+    std::vector<std::size_t> fill(m_linkFirst.begin(), m_linkFirst.end() - 1);
+    for (const Pair& p : pairs) {
+        m_links[fill[static_cast<std::size_t>(p.a)]++] = {p.b, p.metres};
+        m_links[fill[static_cast<std::size_t>(p.b)]++] = {p.a, p.metres};
+    }
+    for (std::size_t s = 1; s <= stops; ++s) {
+        std::sort(m_links.begin() + static_cast<std::ptrdiff_t>(m_linkFirst[s]),
+                  m_links.begin() + static_cast<std::ptrdiff_t>(m_linkFirst[s + 1]),
+                  [](const WalkLink& x, const WalkLink& y) {
+                      return x.metres != y.metres ? x.metres < y.metres : x.to < y.to;
+                  });
+    }
+}
+
+std::span<const int> PlannerNetwork::LineStops(int line) const {
+    const auto l = static_cast<std::size_t>(line);
+    return std::span<const int>(m_lineStops.data() + m_lineFirst[l],
+                                m_lineFirst[l + 1] - m_lineFirst[l]);
+}
+
+std::span<const WalkLink> PlannerNetwork::LinksOf(int stop) const {
+    if (stop < 1 || static_cast<std::size_t>(stop) > StopCount()) {
+        return {};
+    }
+    const auto s = static_cast<std::size_t>(stop);
+    return std::span<const WalkLink>(m_links.data() + m_linkFirst[s],
+                                     m_linkFirst[s + 1] - m_linkFirst[s]);
+}
+
+std::span<const PlannerNetwork::Occurrence> PlannerNetwork::OccurrencesOf(int stop) const {
+    if (stop < 1 || static_cast<std::size_t>(stop) > StopCount()) {
+        return {};
+    }
+    const auto s = static_cast<std::size_t>(stop);
+    return std::span<const Occurrence>(m_occurrences.data() + m_occurrenceFirst[s],
+                                       m_occurrenceFirst[s + 1] - m_occurrenceFirst[s]);
+}
+
+std::size_t PlannerNetwork::MemoryBytes() const {
+    return m_lineFirst.capacity() * sizeof(std::size_t) + m_lineStops.capacity() * sizeof(int) +
+           m_lineRoute.capacity() * sizeof(int) +
+           m_occurrenceFirst.capacity() * sizeof(std::size_t) +
+           m_occurrences.capacity() * sizeof(Occurrence) +
+           m_linkFirst.capacity() * sizeof(std::size_t) + m_links.capacity() * sizeof(WalkLink);
+}
+
+namespace {
+
+// How a stop was reached: a record of the search, pointing at the record it continues.
+struct Label {
+    enum Kind : std::uint8_t { kStart, kRide, kWalk };
+    int cost = 0;
+    int parent = -1;
+    Kind kind = kStart;
+    // A ride: line, boarding and alighting positions. A walk: from stop, to stop, metres.
+    int a = 0;
+    int b = 0;
+    int c = 0;
+};
+
+// The search, round by round as in RAPTOR: round k rides one more line from every stop that
+// round k - 1 improved, then walks one link from every stop a ride of round k reached. Each stop
+// keeps the cost of its best label of any round (`best`), and the cost of its best arrival by a
+// ride (`bestRide`): a later, dearer ride to a stop is no use for boarding there, but a walk
+// goes on only from a ride, so a ride is kept while it beats every earlier ride.
+class Search {
+public:
+    Search(const PlannerNetwork& network, int from, int to, int walkRadius)
+        : m_net(network), m_to(to), m_radius(walkRadius) {
+        const std::size_t slots = network.StopCount() + 1;
+        m_best.assign(slots, kUnreached);
+        m_bestRide.assign(slots, kUnreached);
+        m_label.assign(slots, -1);
+        m_rideCost.assign(slots, kUnreached);
+        m_rideBoard.assign(slots, {});
+        m_markedRound.assign(slots, -1);
+        m_lineFrom.assign(network.LineCount(), -1);
+        m_labels.push_back({});
+        Improve(from, 0, 0, 0);
+        for (const WalkLink& link : Links(from)) {
+            if (link.metres < m_best[static_cast<std::size_t>(link.to)]) {
+                m_labels.push_back({link.metres, 0, Label::kWalk, from, link.to, link.metres});
+                Improve(link.to, link.metres, static_cast<int>(m_labels.size()) - 1, 0);
+            }
+        }
+    }
+
+    int Target() const { return m_best[static_cast<std::size_t>(m_to)]; }
+    bool Exhausted() const { return m_marked.empty(); }
+
+    // Round `round` (1, 2, ...): one more ride, then one walk. True when the end got cheaper.
+    bool Round(int round) {
+        const int before = Target();
+        const int penalty = round >= 2 ? kSecondsPerChange : 0;
+        ScanLines(penalty);
+        m_marked.clear();
+        // The rides' arrivals become labels; the walks after them follow, so that a walk is
+        // compared with every ride of the round.
+        std::vector<std::pair<int, int>> rides; // stop, its ride label
+        rides.reserve(m_arrived.size());
+        for (const int stop : m_arrived) {
+            const auto s = static_cast<std::size_t>(stop);
+            const int cost = m_rideCost[s];
+            m_rideCost[s] = kUnreached;
+            if (cost >= m_bestRide[s] || cost >= Target()) {
+                continue;
+            }
+            m_bestRide[s] = cost;
+            const Board& b = m_rideBoard[s];
+            m_labels.push_back({cost, b.label, Label::kRide, b.line, b.position, b.alight});
+            const int label = static_cast<int>(m_labels.size()) - 1;
+            rides.emplace_back(stop, label);
+            if (cost < m_best[s]) {
+                Improve(stop, cost, label, round);
+            }
+        }
+        m_arrived.clear();
+        for (const auto& [stop, label] : rides) {
+            const int cost = m_labels[static_cast<std::size_t>(label)].cost;
+            for (const WalkLink& link : Links(stop)) {
+                const int total = cost + link.metres;
+                if (total < m_best[static_cast<std::size_t>(link.to)] && total < Target()) {
+                    m_labels.push_back({total, label, Label::kWalk, stop, link.to, link.metres});
+                    Improve(link.to, total, static_cast<int>(m_labels.size()) - 1, round);
+                }
+            }
+        }
+        return Target() < before;
+    }
+
+    // The trip that reaches the end now, leg by leg.
+    Option Trip() const {
+        Option option;
+        for (int at = m_label[static_cast<std::size_t>(m_to)]; at > 0;) {
+            const Label& l = m_labels[static_cast<std::size_t>(at)];
+            if (l.kind == Label::kRide) {
+                option.legs.push_back(Ride{m_net.LineRoute(l.a), l.a, l.b, l.c});
+                ++option.rides;
+                option.stopsRidden += l.c - l.b;
+            } else {
+                option.legs.push_back(Walk{l.a, l.b, l.c});
+                option.walkMetres += l.c;
+            }
+            at = l.parent;
+        }
+        std::reverse(option.legs.begin(), option.legs.end());
+        option.changes = option.rides > 0 ? option.rides - 1 : 0;
+        option.seconds = kSecondsPerStop * option.stopsRidden +
+                         kSecondsPerChange * option.changes + option.walkMetres;
+        return option;
+    }
+
+private:
+    struct Board {
+        int label = 0; // the label boarded from
+        int line = 0;
+        int position = 0;
+        int alight = 0;
+    };
+
+    std::span<const WalkLink> Links(int stop) const {
+        const std::span<const WalkLink> all = m_net.LinksOf(stop);
+        // Nearest first: the links within the asked radius are a prefix.
+        const auto end = std::upper_bound(
+            all.begin(), all.end(), m_radius,
+            [](int radius, const WalkLink& link) { return radius < link.metres; });
+        return all.first(static_cast<std::size_t>(end - all.begin()));
+    }
+
+    void Improve(int stop, int cost, int label, int round) {
+        const auto s = static_cast<std::size_t>(stop);
+        m_best[s] = cost;
+        m_label[s] = label;
+        if (m_markedRound[s] != round) {
+            m_markedRound[s] = round;
+            m_marked.push_back(stop);
+        }
+    }
+
+    // Every line through a stop of the last round, from the first such stop on: boarding where
+    // the label before this round plus the change is cheapest, alighting at every later stop.
+    void ScanLines(int penalty) {
+        m_lines.clear();
+        for (const int stop : m_marked) {
+            for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
+                int& from = m_lineFrom[static_cast<std::size_t>(o.line)];
+                if (from < 0) {
+                    m_lines.push_back(o.line);
+                    from = o.position;
+                } else if (o.position < from) {
+                    from = o.position;
+                }
+            }
+        }
+        for (const int line : m_lines) {
+            int& from = m_lineFrom[static_cast<std::size_t>(line)];
+            const std::span<const int> stops = m_net.LineStops(line);
+            int base = kUnreached; // cost at the boarding stop minus 120 per position before it
+            int boardLabel = -1;
+            int boardPosition = 0;
+            for (std::size_t j = static_cast<std::size_t>(from); j < stops.size(); ++j) {
+                const auto s = static_cast<std::size_t>(stops[j]);
+                const int position = static_cast<int>(j);
+                if (boardLabel >= 0) {
+                    const int cost = base + kSecondsPerStop * position;
+                    if (cost < m_rideCost[s] && cost < m_bestRide[s] && cost < Target()) {
+                        if (m_rideCost[s] == kUnreached) {
+                            m_arrived.push_back(stops[j]);
+                        }
+                        m_rideCost[s] = cost;
+                        m_rideBoard[s] = {boardLabel, line, boardPosition, position};
+                    }
+                }
+                if (m_label[s] >= 0 && m_best[s] != kUnreached) {
+                    const int here = m_best[s] + penalty - kSecondsPerStop * position;
+                    if (here < base) {
+                        base = here;
+                        boardLabel = m_label[s];
+                        boardPosition = position;
+                    }
+                }
+            }
+            from = -1;
+        }
+    }
+
+    const PlannerNetwork& m_net;
+    int m_to;
+    int m_radius;
+    std::vector<int> m_best;
+    std::vector<int> m_bestRide;
+    std::vector<int> m_label; // the stop's best label
+    std::vector<int> m_rideCost; // this round's cheapest ride to the stop
+    std::vector<Board> m_rideBoard;
+    std::vector<int> m_markedRound;
+    std::vector<int> m_marked;
+    std::vector<int> m_arrived;
+    std::vector<int> m_lineFrom;
+    std::vector<int> m_lines;
+    std::vector<Label> m_labels;
+};
+
+} // namespace
+
+std::vector<Option> Plan(const PlannerNetwork& network, int from, int to, int maxChanges,
+                         int walkRadius) {
+    if (maxChanges < 0) {
+        throw std::invalid_argument("the number of changes is negative");
+    }
+    if (walkRadius < 0 || walkRadius > network.Radius()) {
+        throw std::invalid_argument("the walk radius is outside the radius of the walk links");
+    }
+    const auto stops = static_cast<int>(network.StopCount());
+    if (from == to || from < 1 || to < 1 || from > stops || to > stops) {
+        return {};
+    }
+    std::vector<Option> options;
+    Search search(network, from, to, walkRadius);
+    if (search.Target() != kUnreached) {
+        options.push_back(search.Trip());
+    }
+    for (int round = 1; round <= maxChanges + 1 && !search.Exhausted(); ++round) {
+        if (search.Round(round)) {
+            options.push_back(search.Trip());
+        }
+    }
+    return options;
+}
+
+} // namespace trip
