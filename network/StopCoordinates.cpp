@@ -2,13 +2,13 @@
 
 #include "base/DevicePath.h"
 #include "base/StringOps.h"
+#include "network/StopName.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -56,6 +56,9 @@ std::optional<double> ParseDecimal(std::string_view s) {
     s = TrimBlanks(s);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') {
+            return std::nullopt;
+        }
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -121,10 +124,8 @@ std::optional<Columns> FindColumns(std::string_view header, std::string& missing
 
 // The stop number of the stop named `name` as the route file loader would clean it; 0 when
 // there is none.
-int StopNumberOf(const BusGraph& graph, std::string_view utf8Name, std::deque<CString>& store) {
-    const CString decoded = text::FromUtf8(utf8Name);
-    store.clear();
-    const CStringView name = NormaliseStopName(decoded, store);
+int StopNumberOf(const BusGraph& graph, std::string_view utf8Name) {
+    const CString name = CleanStopName(text::FromUtf8(utf8Name));
     const auto& names = graph.m_stopNames;
     const auto it = std::lower_bound(names.begin(), names.end(), name,
                                      [](const CString& a, CStringView b) { return a < b; });
@@ -140,7 +141,6 @@ void ReadText(const BusGraph& graph, std::string_view text, std::size_t file,
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    std::deque<CString> store;
     std::optional<Columns> columns;
     long lineNumber = 0;
     std::size_t from = 0;
@@ -156,8 +156,8 @@ void ReadText(const BusGraph& graph, std::string_view text, std::size_t file,
             std::string missing;
             columns = FindColumns(line, missing);
             if (!columns) {
-                faults.push_back({file, 0, coordfault::kNoHeader,
-                                  "the header names no column " + missing});
+                faults.push_back(
+                    {file, 0, coordfault::kNoHeader, "the header names no column " + missing});
                 return;
             }
             continue;
@@ -173,24 +173,24 @@ void ReadText(const BusGraph& graph, std::string_view text, std::size_t file,
             continue;
         }
         const std::string_view name = fields[columns->name];
-        const int stop = StopNumberOf(graph, name, store);
+        const int stop = StopNumberOf(graph, name);
         if (stop == 0) {
-            faults.push_back({file, lineNumber, coordfault::kUnknownStop,
-                              "no stop is named " + Quote(name)});
+            faults.push_back(
+                {file, lineNumber, coordfault::kUnknownStop, "no stop is named " + Quote(name)});
             continue;
         }
         const std::optional<double> lat = ParseDecimal(fields[columns->lat]);
         const std::optional<double> lon = ParseDecimal(fields[columns->lon]);
         if (!lat || !lon) {
-            faults.push_back({file, lineNumber, coordfault::kBadNumber,
-                              "lat " + Quote(fields[columns->lat]) + ", lon " +
-                                  Quote(fields[columns->lon])});
+            faults.push_back(
+                {file, lineNumber, coordfault::kBadNumber,
+                 "lat " + Quote(fields[columns->lat]) + ", lon " + Quote(fields[columns->lon])});
             continue;
         }
         if (std::fabs(*lat) > 90 || std::fabs(*lon) > 180) {
-            faults.push_back({file, lineNumber, coordfault::kOutOfRange,
-                              "lat " + Quote(fields[columns->lat]) + ", lon " +
-                                  Quote(fields[columns->lon])});
+            faults.push_back(
+                {file, lineNumber, coordfault::kOutOfRange,
+                 "lat " + Quote(fields[columns->lat]) + ", lon " + Quote(fields[columns->lon])});
             continue;
         }
         rows.push_back({stop, {*lat, *lon}});
