@@ -66,9 +66,9 @@ Case Make(const std::function<int(int)>& below) {
         }
         std::string line = std::to_string(route) + "\t";
         for (std::size_t k = 0; k < stops.size(); ++k) {
-            line += (k == 0 ? "" : " - ") +
-                    (apart ? Numbered("X", l) + "_" + std::to_string(stops[k])
-                           : names[static_cast<std::size_t>(stops[k])]);
+            line +=
+                (k == 0 ? "" : " - ") + (apart ? Numbered("X", l) + "_" + std::to_string(stops[k])
+                                               : names[static_cast<std::size_t>(stops[k])]);
         }
         out.routes += line + "\n";
     }

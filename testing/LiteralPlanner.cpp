@@ -58,12 +58,12 @@ std::optional<int> Links::Metres(int from, int to) const {
         static_cast<std::size_t>(to) > m_stops) {
         return std::nullopt;
     }
-    return m_metres[static_cast<std::size_t>(from - 1) * m_stops + static_cast<std::size_t>(to - 1)];
+    return m_metres[static_cast<std::size_t>(from - 1) * m_stops +
+                    static_cast<std::size_t>(to - 1)];
 }
 
-std::vector<std::vector<std::optional<int>>> CheapestByRidesFrom(const BUS::BusGraph& graph,
-                                                               const Links& links, int from,
-                                                               int maxRides) {
+std::vector<std::vector<std::optional<int>>>
+CheapestByRidesFrom(const BUS::BusGraph& graph, const Links& links, int from, int maxRides) {
     const std::size_t stops = graph.m_stopNames.size();
     // The stops of every line as stop numbers.
     std::vector<std::vector<int>> lines;
@@ -169,7 +169,8 @@ std::string OptionFault(const BUS::BusGraph& graph, const Links& links, int from
                        std::to_string(ride->alight) + " on a line of " +
                        std::to_string(line.m_stops.size()) + " stops";
             }
-            const int boards = StopNumber(graph, line.m_stops[static_cast<std::size_t>(ride->board)]);
+            const int boards =
+                StopNumber(graph, line.m_stops[static_cast<std::size_t>(ride->board)]);
             if (boards != at) {
                 return leg + "boards at stop " + std::to_string(boards) + ", standing at " +
                        std::to_string(at);
@@ -212,8 +213,8 @@ std::string OptionFault(const BUS::BusGraph& graph, const Links& links, int from
     return {};
 }
 
-std::vector<std::vector<Cost>> OptionsFrom(const BUS::BusGraph& graph, const Links& links,
-                                           int from, int maxChanges) {
+std::vector<std::vector<Cost>> OptionsFrom(const BUS::BusGraph& graph, const Links& links, int from,
+                                           int maxChanges) {
     const std::size_t stops = graph.m_stopNames.size();
     std::vector<std::vector<Cost>> options(stops + 1);
     const auto cheapest = CheapestByRidesFrom(graph, links, from, maxChanges + 1);

@@ -41,17 +41,16 @@ std::vector<std::optional<int>> CheapestByRides(const BUS::BusGraph& graph, cons
                                                 int from, int to, int maxRides);
 
 // The same for every end at once: entry [r][to], stop numbers from 1 (entry 0 unused).
-std::vector<std::vector<std::optional<int>>> CheapestByRidesFrom(const BUS::BusGraph& graph,
-                                                               const Links& links, int from,
-                                                               int maxRides);
+std::vector<std::vector<std::optional<int>>>
+CheapestByRidesFrom(const BUS::BusGraph& graph, const Links& links, int from, int maxRides);
 
 // The options: of those, each one that is cheaper than every option with fewer rides; none for
 // from = to.
 std::vector<Cost> Options(const BUS::BusGraph& graph, const Links& links, int from, int to,
                           int maxChanges);
 // The options to every end at once: entry [to] (entry 0 unused, entry [from] empty).
-std::vector<std::vector<Cost>> OptionsFrom(const BUS::BusGraph& graph, const Links& links,
-                                           int from, int maxChanges);
+std::vector<std::vector<Cost>> OptionsFrom(const BUS::BusGraph& graph, const Links& links, int from,
+                                           int maxChanges);
 
 // What is wrong with `option` as a trip from `from` to `to`, or "" when nothing: the legs must
 // chain from `from` to `to`; a ride must name a line of its route and a board position before

@@ -103,7 +103,8 @@ void PlannerNetwork::BuildLinks(const BUS::StopCoordinates& coordinates,
             byPlace[s] = static_cast<int>(s) + 1;
         }
         std::stable_sort(byPlace.begin(), byPlace.end(), [&](int a, int b) {
-            return places[static_cast<std::size_t>(a) - 1] < places[static_cast<std::size_t>(b) - 1];
+            return places[static_cast<std::size_t>(a) - 1] <
+                   places[static_cast<std::size_t>(b) - 1];
         });
         for (std::size_t i = 0; i < stops;) {
             std::size_t end = i + 1;
@@ -113,8 +114,8 @@ void PlannerNetwork::BuildLinks(const BUS::StopCoordinates& coordinates,
             }
             for (std::size_t a = i; a < end; ++a) {
                 for (std::size_t b = a + 1; b < end; ++b) {
-                    pairs.push_back({std::min(byPlace[a], byPlace[b]),
-                                     std::max(byPlace[a], byPlace[b]), 0});
+                    pairs.push_back(
+                        {std::min(byPlace[a], byPlace[b]), std::max(byPlace[a], byPlace[b]), 0});
                 }
             }
             i = end;
@@ -378,8 +379,8 @@ public:
         }
         std::reverse(option.legs.begin(), option.legs.end());
         option.changes = option.rides > 0 ? option.rides - 1 : 0;
-        option.seconds = kSecondsPerStop * option.stopsRidden +
-                         kSecondsPerChange * option.changes + option.walkMetres;
+        option.seconds = kSecondsPerStop * option.stopsRidden + kSecondsPerChange * option.changes +
+                         option.walkMetres;
         return option;
     }
 
@@ -394,9 +395,9 @@ private:
     std::span<const WalkLink> Links(int stop) const {
         const std::span<const WalkLink> all = m_net.LinksOf(stop);
         // Nearest first: the links within the asked radius are a prefix.
-        const auto end = std::upper_bound(
-            all.begin(), all.end(), m_radius,
-            [](int radius, const WalkLink& link) { return radius < link.metres; });
+        const auto end =
+            std::upper_bound(all.begin(), all.end(), m_radius,
+                             [](int radius, const WalkLink& link) { return radius < link.metres; });
         return all.first(static_cast<std::size_t>(end - all.begin()));
     }
 
@@ -462,7 +463,7 @@ private:
     int m_radius;
     std::vector<int> m_best;
     std::vector<int> m_bestRide;
-    std::vector<int> m_label; // the stop's best label
+    std::vector<int> m_label;    // the stop's best label
     std::vector<int> m_rideCost; // this round's cheapest ride to the stop
     std::vector<Board> m_rideBoard;
     std::vector<int> m_markedRound;

@@ -1,9 +1,10 @@
+#include "trip/JourneyPlanner.h"
+
 #include "testing/JourneyCases.h"
 #include "testing/LiteralPlanner.h"
 #include "testing/NetworkChecks.h"
 #include "testing/NetworkGenerator.h"
 #include "testing/TestSupport.h"
-#include "trip/JourneyPlanner.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -50,7 +51,8 @@ struct Fixture {
 
     // "2 rides, 940 s: 1 A>B | walk 400 B>C | 2 C>D"
     std::string Describe(const trip::Option& option) const {
-        std::string out = std::to_string(option.rides) + (option.rides == 1 ? " ride, " : " rides, ") +
+        std::string out = std::to_string(option.rides) +
+                          (option.rides == 1 ? " ride, " : " rides, ") +
                           std::to_string(option.seconds) + " s:";
         const char* sep = " ";
         for (const trip::Leg& leg : option.legs) {
@@ -104,6 +106,10 @@ struct RuleCase {
     std::vector<std::string> expected; // the options, described
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PlannerRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(PlannerRules, GivesTheOptions) {
@@ -125,19 +131,28 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"WalkCheaperThanChange",
                  "1\tA - B - C\n2\tC - D\n",
                  {{"C", 0}, {"D", 200}},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"1 ride, 440 s: 1 A>C | walk 200 C>D"}},
         // The same with 450 m to walk: the change is cheaper, and comes second.
         RuleCase{"ChangeCheaperThanLongWalk",
                  "1\tA - B - C\n2\tC - D\n",
                  {{"C", 0}, {"D", 450}},
-                 "A", "D", 3, 500,
+                 "A",
+                 "D",
+                 3,
+                 500,
                  {"1 ride, 690 s: 1 A>C | walk 450 C>D", "2 rides, 660 s: 1 A>C | 2 C>D"}},
         // A -1-> x1 ... x6 -1-> D is 7 stops; A -2-> M -3-> D is 2 stops and a change.
         RuleCase{"ExtraRideCheaper",
                  "1\tA - x1 - x2 - x3 - x4 - x5 - x6 - D\n2\tA - M\n3\tM - D\n",
                  {},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"1 ride, 840 s: 1 A>D", "2 rides, 540 s: 2 A>M | 3 M>D"}},
         // Three short rides beat two long ones, which beat one longer still.
         RuleCase{"ThirdRideCheaperStill",
@@ -145,106 +160,140 @@ INSTANTIATE_TEST_SUITE_P(
                  "2\tA - b1 - b2 - b3 - M\n3\tM - c1 - c2 - c3 - D\n"
                  "4\tA - P\n5\tP - Q\n6\tQ - D\n",
                  {},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"1 ride, 1440 s: 1 A>D", "2 rides, 1260 s: 2 A>M | 3 M>D",
                   "3 rides, 960 s: 4 A>P | 5 P>Q | 6 Q>D"}},
         // No more changes than asked: the same network with none allowed.
         RuleCase{"MaxChangesCutsTheRest",
                  "1\tA - x1 - x2 - x3 - x4 - x5 - x6 - D\n2\tA - M\n3\tM - D\n",
                  {},
-                 "A", "D", 0, 400,
+                 "A",
+                 "D",
+                 0,
+                 400,
                  {"1 ride, 840 s: 1 A>D"}},
         // A -1-> Ben, ben -2-> D: "Ben" and "ben" are one place, joined by a walk of 0 m.
         RuleCase{"ZeroMetreChangeBetweenVariants",
                  "1\tA - Ben\n2\tben - D\n",
                  {},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"2 rides, 540 s: 1 A>Ben | walk 0 Ben>ben | 2 ben>D"}},
         RuleCase{"ZeroMetreWalkAloneBetweenVariants",
                  "1\tA - Ben\n2\tben - D\n",
                  {},
-                 "Ben", "ben", 3, 400,
+                 "Ben",
+                 "ben",
+                 3,
+                 400,
                  {"0 rides, 0 s: walk 0 Ben>ben"}},
         RuleCase{"ZeroMetreWalkEvenWithRadiusZero",
                  "1\tA - Ben\n2\tben - D\n",
                  {},
-                 "A", "D", 3, 0,
+                 "A",
+                 "D",
+                 3,
+                 0,
                  {"2 rides, 540 s: 1 A>Ben | walk 0 Ben>ben | 2 ben>D"}},
         // Two stops with platforms at one point are 0 m apart, within any radius.
         RuleCase{"CoincidentPlatformsRadiusZero",
                  "1\tA - B\n2\tC - D\n",
                  {{"B", 0}, {"C", 0}},
-                 "A", "D", 3, 0,
+                 "A",
+                 "D",
+                 3,
+                 0,
                  {"2 rides, 540 s: 1 A>B | walk 0 B>C | 2 C>D"}},
         // A -1-> B ~ C -2-> D with B and C 400 m apart: within a radius of 400 m ...
         RuleCase{"RadiusBoundaryExactly",
                  "1\tA - B\n2\tC - D\n",
                  {{"B", 0}, {"C", 400}},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"2 rides, 940 s: 1 A>B | walk 400 B>C | 2 C>D"}},
         RuleCase{"RadiusBoundaryOneMetreInside",
                  "1\tA - B\n2\tC - D\n",
                  {{"B", 0}, {"C", 399}},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"2 rides, 939 s: 1 A>B | walk 399 B>C | 2 C>D"}},
         // ... and not at 401 m.
         RuleCase{"RadiusBoundaryOneMetreOutside",
                  "1\tA - B\n2\tC - D\n",
                  {{"B", 0}, {"C", 401}},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {}},
         // The walk is rounded to the metre before it is compared with the radius.
         RuleCase{"RadiusBoundaryRoundedDown",
                  "1\tA - B\n2\tC - D\n",
                  {{"B", 0}, {"C", 400.4}},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"2 rides, 940 s: 1 A>B | walk 400 B>C | 2 C>D"}},
         RuleCase{"RadiusBoundaryRoundedUp",
                  "1\tA - B\n2\tC - D\n",
                  {{"B", 0}, {"C", 400.6}},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {}},
         // B has platforms on both sides of the road; the nearer one counts.
         RuleCase{"NearestPlatformPairCounts",
                  "1\tA - B\n2\tC - D\n",
                  {{"B", 0}, {"B", 0, 30}, {"C", 0, 130}, {"C", 900}},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"2 rides, 640 s: 1 A>B | walk 100 B>C | 2 C>D"}},
         // A walk to the first stop and from the last one: S ~ A -1-> B ~ T.
         RuleCase{"WalksAtBothEnds",
                  "1\tA - B\n2\tS - x\n3\ty - T\n",
                  {{"S", 0}, {"A", 50}, {"B", 5000}, {"T", 5070}},
-                 "S", "T", 3, 400,
+                 "S",
+                 "T",
+                 3,
+                 400,
                  {"1 ride, 240 s: walk 50 S>A | 1 A>B | walk 70 B>T"}},
         // Two walks in a row are never one trip: S ~ M ~ T, 300 m each, radius 400.
         RuleCase{"NoTwoWalksInARow",
                  "1\tS - x\n2\tM - y\n3\tz - T\n",
                  {{"S", 0}, {"M", 300}, {"T", 600}},
-                 "S", "T", 3, 400,
+                 "S",
+                 "T",
+                 3,
+                 400,
                  {}},
         // A walk alone, and a ride that is cheaper than it.
         RuleCase{"WalkAloneThenRide",
                  "1\tA - D\n",
                  {{"A", 0}, {"D", 350}},
-                 "A", "D", 3, 400,
+                 "A",
+                 "D",
+                 3,
+                 400,
                  {"0 rides, 350 s: walk 350 A>D", "1 ride, 120 s: 1 A>D"}},
         // A ride never runs backwards: D -1-> A only.
-        RuleCase{"RideOnlyForwards",
-                 "1\tD - A\n",
-                 {},
-                 "A", "D", 3, 400,
-                 {}},
+        RuleCase{"RideOnlyForwards", "1\tD - A\n", {}, "A", "D", 3, 400, {}},
         // A loop line: L -7-> M -7-> N -7-> L -7-> P; from N to P rides through the loop's end.
-        RuleCase{"LoopLine",
-                 "7\tL - M - N - L - P\n",
-                 {},
-                 "N", "P", 3, 400,
-                 {"1 ride, 240 s: 7 N>P"}},
-        RuleCase{"StartIsEnd",
-                 "1\tA - B\n",
-                 {},
-                 "A", "A", 3, 400,
-                 {}}),
+        RuleCase{
+            "LoopLine", "7\tL - M - N - L - P\n", {}, "N", "P", 3, 400, {"1 ride, 240 s: 7 N>P"}},
+        RuleCase{"StartIsEnd", "1\tA - B\n", {}, "A", "A", 3, 400, {}}),
     CaseName());
 
 TEST(Planner, RefusesRequestsOutsideItsLinks) {
@@ -332,8 +381,8 @@ TEST(PlannerAgainstLiteral, SameOptionsOnGeneratedNetworks) {
                 for (int b = 1; b <= static_cast<int>(stops); ++b) {
                     for (const BUS::Platform& q : f.coordinates.PlatformsOf(b)) {
                         const int d = BUS::DistanceMetres(p, q);
-                        seen.linkAtRadius |= a != b && radius > 0 && d == radius &&
-                                             links.Metres(a, b) == radius;
+                        seen.linkAtRadius |=
+                            a != b && radius > 0 && d == radius && links.Metres(a, b) == radius;
                         seen.noLinkAtRadiusPlusOne |=
                             a != b && radius > 0 && d == radius + 1 && !links.Metres(a, b);
                     }
@@ -351,8 +400,8 @@ TEST(PlannerAgainstLiteral, SameOptionsOnGeneratedNetworks) {
                 for (const trip::Option& o : options) {
                     costs.push_back({o.rides, o.seconds});
                     const std::string fault = literal::OptionFault(f.graph, links, from, to, o);
-                    ASSERT_EQ(fault, "") << where << "from " << from << " to " << to << ": "
-                                         << f.Describe(o);
+                    ASSERT_EQ(fault, "")
+                        << where << "from " << from << " to " << to << ": " << f.Describe(o);
                 }
                 ASSERT_EQ(costs, expected[static_cast<std::size_t>(to)])
                     << where << "from " << f.Name(from) << " to " << f.Name(to) << ", K "
