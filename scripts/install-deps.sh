@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build git pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   clang-format clang-tidy clang libclang-rt-14-dev python3
-  libicu-dev libzip-dev
+  libicu-dev libzip-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-noto-core fonts-dejavu-core xvfb xauth
 )
 
