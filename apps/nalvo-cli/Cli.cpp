@@ -5,11 +5,16 @@
 #include "network/BusGraph.h"
 #include "network/CityCatalogue.h"
 #include "network/RouteList.h"
+#include "network/StopCoordinates.h"
+#include "search/Places.h"
 #include "search/StopSearch.h"
 #include "tools/GtfsImport.h"
 #include "tools/RouteFileCheck.h"
+#include "trip/JourneyPlanner.h"
+#include "trip/PlanText.h"
 #include "trip/TripSearch.h"
 
+#include "json/PlanJson.h"
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -53,6 +58,10 @@ constexpr const char* kUsage =
     "                a route file made from a GTFS feed (a folder or a .zip), with the\n"
     "                route numbers in FILE.routes.tsv\n"
     "  find TEXT     the stops whose names match TEXT, best first: NUMBER<TAB>NAME\n"
+    "  plan FROM TO [--max-changes K] [--walk METRES] [--json]\n"
+    "                the cheapest trips with up to K changes (0-10, default 3) and walks\n"
+    "                of up to METRES between stops (0-2000, default 400; the platforms\n"
+    "                are read from CITY.stops.tsv beside each route file), best last\n"
     "\n"
     "STOP, FROM and TO are stop names, as `stops` prints them; a text that is no stop's\n"
     "exact name stands for the one stop that matches it best, as `find` ranks them\n"
@@ -141,6 +150,9 @@ public:
         }
         if (name == "find" && argCount == 1) {
             return WithNetwork([&] { return Find(cmd[1]); });
+        }
+        if (name == "plan") {
+            return Plan({cmd.begin() + 1, cmd.end()});
         }
         if (name == "check") {
             return Check({cmd.begin() + 1, cmd.end()});
@@ -243,7 +255,8 @@ private:
         if (!SelectCities(m_options.cities, paths, shown)) {
             return kBadRequest;
         }
-        const BUS::LoadReport report = m_graph.LoadFiles(ProgramPaths(paths));
+        m_loaded = ProgramPaths(paths);
+        const BUS::LoadReport report = m_graph.LoadFiles(m_loaded);
         if (!report.unopened.empty()) {
             Fail("cannot open city '" + shown[report.unopened.front()] + "'");
             return kBadRequest;
@@ -363,6 +376,97 @@ private:
         return any ? kAnswered : kNoAnswer;
     }
 
+    // The planner's request: FROM, TO and its options, in any order.
+    struct PlanRequest {
+        std::vector<std::string> stops;
+        int maxChanges = trip::kDefaultMaxChanges;
+        int walk = trip::kDefaultWalkRadius;
+        bool json = false;
+    };
+
+    // The request from the arguments after "plan"; nothing, with a message, for a usage error.
+    std::optional<PlanRequest> ParsePlan(const std::vector<std::string>& args) {
+        PlanRequest request;
+        bool changesGiven = false;
+        bool walkGiven = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (arg == "--json") {
+                request.json = true;
+                continue;
+            }
+            if (arg == "--max-changes" || arg == "--walk") {
+                const bool changes = arg == "--max-changes";
+                bool& given = changes ? changesGiven : walkGiven;
+                const int limit = changes ? kMaxChanges : kMaxWalk;
+                const std::optional<int> value =
+                    i + 1 < args.size() ? ParseNumber(args[i + 1]) : std::nullopt;
+                if (given || !value || *value < 0 || *value > limit) {
+                    Fail(std::string(changes ? "--max-changes takes K in 0.."
+                                             : "--walk takes METRES in 0..") +
+                         std::to_string(limit) + ", once (see --help)");
+                    return std::nullopt;
+                }
+                given = true;
+                (changes ? request.maxChanges : request.walk) = *value;
+                ++i;
+                continue;
+            }
+            if (arg.size() > 1 && arg.starts_with("-")) {
+                Fail("unknown option '" + arg + "' for 'plan' (see --help)");
+                return std::nullopt;
+            }
+            request.stops.push_back(arg);
+        }
+        if (request.stops.size() != 2) {
+            Fail("usage: plan FROM TO [--max-changes K] [--walk METRES] [--json] (see --help)");
+            return std::nullopt;
+        }
+        return request;
+    }
+
+    // The journey planner's options, as text blocks or as one JSON object.
+    int Plan(const std::vector<std::string>& args) {
+        const std::optional<PlanRequest> request = ParsePlan(args);
+        if (!request) {
+            return kBadRequest;
+        }
+        return WithNetwork([&] {
+            const auto start = FindStopPosition(request->stops[0]);
+            const auto end = start ? FindStopPosition(request->stops[1]) : std::nullopt;
+            if (!start || !end) {
+                return kBadRequest;
+            }
+            const int from = *start + 1;
+            const int to = *end + 1;
+            const BUS::StopCoordinates coordinates = BUS::StopCoordinates::Load(m_graph, m_loaded);
+            const search::PlaceTable places(m_graph);
+            const trip::PlannerNetwork network(m_graph, coordinates, places.PlaceOfStops(),
+                                               request->walk);
+            const std::vector<trip::Option> options =
+                trip::Plan(network, from, to, request->maxChanges, request->walk);
+            if (request->json) {
+                WriteLine(m_out, planjson::PlanJsonText(m_graph, from, to, options));
+            } else {
+                WriteAnswer(m_out, trip::PlanText(m_graph, options));
+            }
+            if (from == to) {
+                const std::string name = StopName(from);
+                Fail("'" + name + "' is both the start and the end: nothing to plan");
+                return kNoAnswer;
+            }
+            if (options.empty()) {
+                const std::string fromName = StopName(from);
+                const std::string toName = StopName(to);
+                Fail("no trip from '" + fromName + "' to '" + toName + "' with at most " +
+                     std::to_string(request->maxChanges) + " changes and walks of at most " +
+                     std::to_string(request->walk) + " m");
+                return kNoAnswer;
+            }
+            return kAnswered;
+        });
+    }
+
     int GraphTrip(const std::string& from, const std::string& to) {
         const auto start = FindStopPosition(from);
         const auto end = start ? FindStopPosition(to) : std::nullopt;
@@ -458,12 +562,16 @@ private:
 
     // How many of several equally good stops a message names.
     static constexpr std::size_t kMaxListed = 10;
+    // The planner's limits on the command line.
+    static constexpr int kMaxChanges = 10;
+    static constexpr int kMaxWalk = 2000;
 
     std::ostream& m_out;
     std::ostream& m_err;
     Options m_options;
     std::string m_dataFolder;
     BUS::BusGraph m_graph;
+    std::vector<CString> m_loaded;            // the route files of m_graph, in load order
     std::optional<search::StopIndex> m_index; // built on the first stop search
 };
 
