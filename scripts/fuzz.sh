@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS] [more libFuzzer options]
 #
-# TARGET: fuzz_textfile, fuzz_network, fuzz_search, or all (default); SECONDS: 60 by default.
+# TARGET: fuzz_textfile, fuzz_network, fuzz_search, fuzz_coordinates, fuzz_planner, or all
+# (default); SECONDS: 60 by default.
 # FUZZ_WORKERS=N runs N processes per target sharing its corpus (libFuzzer's -fork), default 1.
 # Folders under build-fuzz/ (FUZZ_BUILD overrides): corpus/seeds/TARGET, made anew from the
 # sample cities and fixtures of the tests on every run; corpus/TARGET, what the fuzzer found worth
@@ -18,7 +19,7 @@ seconds=${2:-60}
 shift $(($# > 2 ? 2 : $#))
 build=${FUZZ_BUILD:-$root/build-fuzz}
 workers=${FUZZ_WORKERS:-1}
-targets=(fuzz_textfile fuzz_network fuzz_search)
+targets=(fuzz_textfile fuzz_network fuzz_search fuzz_coordinates fuzz_planner)
 if [ "$which" != all ]; then
   targets=("$which")
 fi
@@ -69,7 +70,9 @@ header_of() {
   esac
 }
 
+# Route-file seeds for the targets that read a route file; the journey targets have their own.
 for target in "${targets[@]}"; do
+  case $target in fuzz_coordinates | fuzz_planner) continue ;; esac
   dir=$seeds/$target
   mkdir -p "$dir"
   for body in "$bodies"/*.utf8; do
@@ -90,9 +93,31 @@ for target in "${targets[@]}"; do
   done
 done
 
+# fuzz_coordinates: flags (the route file's mode), the radius in steps of 8 m, then a coordinates
+# file over the target's own small network, or ROUTES NUL COORDINATES.
+coords() { mkdir -p "$seeds/fuzz_coordinates"; printf "$2" >"$seeds/fuzz_coordinates/$1"; }
+coords plain '\x03\x32name\tlat\tlon\nQ1\t10.77\t106.69\nS\xc3\xa2n bay\t10.771\t106.69\n'
+coords cleaned '\x03\x01\xef\xbb\xbflon\tx\tname\tlat\r\n106.69\t\tQ.1.\t10.77\r\n106.69\t\t Tr\xc6\xb0\xe1\xbb\x9dng \t10.77\r\n'
+coords faults '\x03\x00name\tlat\tlon\nNowhere\t1\t1\nQ1\tten\t1\nQ1\t91\t0\nQ1\t1\n\n'
+coords no-header '\x03\x00name\tlat\nQ1\t1\n'
+coords date-line '\x03\xffname\tlat\tlon\nQ1\t0\t179.999\nS\xc3\xa2n bay\t0\t-179.999\nQ1\t89.9999\t0\nS\xc3\xa2n bay\t89.9999\t180\n'
+coords own-routes '\x03\x32P - Q\n5\tP - Q - R\x00name\tlat\tlon\nP\t10\t106\nQ\t10.001\t106\nR\t10.002\t106.001\n'
+hcm=../shared/data/real/HoChiMinh/HoChiMinh.stops.tsv
+if [ -f "$bodies/slice5-HoChiMinh.utf8" ] && [ -f "$hcm" ]; then
+  { printf '\x03\x32'; cat "$bodies/slice5-HoChiMinh.utf8"; printf '\x00'; head -n 300 "$hcm"; } \
+    >"$seeds/fuzz_coordinates/city-hochiminh"
+fi
+# fuzz_planner: every byte is one choice of the generator.
+mkdir -p "$seeds/fuzz_planner"
+for n in 1 2 3 5 7 11 13; do
+  LC_ALL=C awk -v n="$n" 'BEGIN { for (i = 0; i < 300; i++) printf "%c", (i * n * 37 + n) % 251 + 1 }' \
+    >"$seeds/fuzz_planner/pattern-$n"
+done
+
 # ---- Runs ----
 mkdir -p "$build/findings" "$build/logs"
-declare -A max_len=([fuzz_textfile]=20000 [fuzz_network]=20000 [fuzz_search]=4096)
+declare -A max_len=([fuzz_textfile]=20000 [fuzz_network]=20000 [fuzz_search]=4096
+                    [fuzz_coordinates]=20000 [fuzz_planner]=600)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
