@@ -1,15 +1,23 @@
-// Our search side by side with the Boost Graph Library's dijkstra_shortest_paths on a
-// compressed_sparse_row_graph and with the plain search: the same graph, the same hop costs, whole
-// search trees from the same starts, in one run. Before anything is timed the results are checked
-// once: distances against Boost (whose order among equally near nodes is its own), trees, paths,
-// counts and edge marks against the plain search. Any difference stops the run.
+// Our search side by side with two references, on the same graph with the same hop costs, whole
+// search trees from the same starts, in one run:
+//   - the Boost Graph Library's dijkstra_shortest_paths on a compressed_sparse_row_graph;
+//   - a plain bucket search (Dial's queue, buckets as plain vectors, equally near nodes settled in
+//     whatever order they were queued): the least a search by buckets can do, with none of the
+//     work that keeps our trees identical to the step-by-step search.
+// Before anything is timed the results are checked once: distances against both references
+// (whose predecessors among equally cheap ways are their own), and on the small network trees,
+// paths, counts, messages and edge marks against the step-by-step search. Any difference stops
+// the run. The building of our edge index is timed too, against one of our trees.
 //
 //   bench_search_compare [--rounds R] [NAME]...
 //                                              the table of medians (R rounds of every start) on
-//                                              the networks NAME (small, city, large; all three
-//                                              by default)
+//                                              the networks NAME (small, city, hochiminh, large;
+//                                              all four by default)
 //   bench_search_compare --write NAME FILE     writes the generated network NAME (small, city or
 //                                              large) as a route file, for the command line
+//
+// hochiminh is the real network of ../shared/data (NALVO_SHARED_DATA overrides the folder); it
+// is left out, saying so, where the folder is absent.
 #include "base/StringOps.h"
 #include "network/BusGraph.h"
 #include "path/Dijkstra.h"
@@ -21,6 +29,7 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,41 +76,52 @@ bool OptionsByName(std::string_view name, netgen::Options& options) {
     return true;
 }
 
-std::unique_ptr<BUS::BusGraph> LoadGenerated(const std::string& name,
-                                             const netgen::Options& options) {
+constexpr std::string_view kRealName = "hochiminh";
+
+std::filesystem::path RealNetworkFile() {
+    const char* dir = std::getenv("NALVO_SHARED_DATA");
+    return std::filesystem::path(dir != nullptr ? dir : NALVO_SHARED_DATA) /
+           "real/HoChiMinh/HoChiMinh.txt";
+}
+
+std::unique_ptr<BUS::BusGraph> LoadFile(const std::string& name,
+                                        const std::filesystem::path& path) {
+    auto network = std::make_unique<BUS::BusGraph>();
+    network->Load(text::FromNativeBytes(path.string()));
+    if (network->m_dijkstra.nodes.empty()) {
+        Die("the network " + name + " has no stops");
+    }
+    return network;
+}
+
+std::unique_ptr<BUS::BusGraph> LoadNetwork(const std::string& name) {
+    netgen::Options options;
+    if (!OptionsByName(name, options)) {
+        return LoadFile(name, RealNetworkFile());
+    }
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
         ("nalvo-compare-" + std::to_string(::getpid()) + "-" + name + ".txt");
     if (!netgen::WriteRouteFile(path.string(), options)) {
         Die("cannot write " + path.string());
     }
-    auto network = std::make_unique<BUS::BusGraph>();
-    network->Load(text::FromNativeBytes(path.string()));
+    auto network = LoadFile(name, path);
     std::filesystem::remove(path);
-    if (network->m_dijkstra.nodes.empty()) {
-        Die("the generated network " + name + " has no stops");
-    }
     return network;
 }
 
-// ---- The graph as Boost sees it -----------------------------------------------------------
+// ---- The graph as the references see it ---------------------------------------------------
 
-struct Hop {
-    int cost = 0;
+// One arc per (from, to) pair, nodes from 0: the first edge of the pair in load order decides
+// its cost, the edge's weight on the preferred route and ten times it on any other. Built here
+// from the edge table alone, so that it owes nothing to the index of our search.
+struct Arc {
+    int from;
+    int to;
+    int cost;
 };
 
-using HopGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, Hop>;
-using Vertex = HopGraph::vertex_descriptor;
-
-// One arc per (from, to) pair: the first edge of the pair in load order decides its cost, the
-// edge's weight on the preferred route and ten times it on any other. Built here from the edge
-// table alone, so that it owes nothing to the index of our search.
-struct BoostGraph {
-    HopGraph graph;
-    std::size_t arcs = 0;
-};
-
-std::unique_ptr<BoostGraph> MakeBoostGraph(const Path::CDijkstra& search, int preferred) {
+std::vector<Arc> MakeArcs(const Path::CDijkstra& search, int preferred) {
     const std::vector<Path::CEdge>& edges = search.edges;
     const auto n = static_cast<long long>(search.nodes.size());
     std::vector<std::size_t> order(edges.size());
@@ -111,8 +131,7 @@ std::unique_ptr<BoostGraph> MakeBoostGraph(const Path::CDijkstra& search, int pr
         const Path::CEdge& y = edges[b];
         return x.from != y.from ? x.from < y.from : x.to < y.to;
     });
-    std::vector<std::pair<Vertex, Vertex>> arcs;
-    std::vector<Hop> hops;
+    std::vector<Arc> arcs;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Path::CEdge& e = edges[order[i]];
         if (e.from < 1 || e.from > n || e.to < 1 || e.to > n) {
@@ -125,17 +144,31 @@ std::unique_ptr<BoostGraph> MakeBoostGraph(const Path::CDijkstra& search, int pr
         if (cost < 1.0 || cost > 1000.0 || cost != static_cast<double>(static_cast<int>(cost))) {
             Die("a hop cost is not a small whole number");
         }
-        arcs.emplace_back(static_cast<Vertex>(e.from - 1), static_cast<Vertex>(e.to - 1));
-        hops.push_back(Hop{static_cast<int>(cost)});
+        arcs.push_back({e.from - 1, e.to - 1, static_cast<int>(cost)});
     }
-    auto result = std::make_unique<BoostGraph>();
-    result->graph = HopGraph(boost::edges_are_sorted, arcs.begin(), arcs.end(), hops.begin(),
-                             static_cast<std::size_t>(n));
-    result->arcs = arcs.size();
-    return result;
+    return arcs;
 }
 
-// Distances and predecessors of one Boost tree, kept between runs as our search keeps its own.
+struct Hop {
+    int cost = 0;
+};
+
+using HopGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, Hop>;
+using Vertex = HopGraph::vertex_descriptor;
+
+HopGraph MakeBoostGraph(const std::vector<Arc>& arcs, std::size_t n) {
+    std::vector<std::pair<Vertex, Vertex>> ends;
+    std::vector<Hop> hops;
+    for (const Arc& a : arcs) {
+        ends.emplace_back(static_cast<Vertex>(a.from), static_cast<Vertex>(a.to));
+        hops.push_back(Hop{a.cost});
+    }
+    return HopGraph(boost::edges_are_sorted, ends.begin(), ends.end(), hops.begin(), n);
+}
+
+// Distances and predecessors of one reference tree, kept between runs as our search keeps its
+// own. Predecessors are node numbers from 1 (0: none) in the plain bucket search, vertices in
+// Boost's.
 struct BoostTree {
     std::vector<int> dist;
     std::vector<Vertex> pred;
@@ -153,7 +186,72 @@ void BoostSearch(const HopGraph& graph, int start, BoostTree& tree) {
             .predecessor_map(boost::make_iterator_property_map(tree.pred.begin(), index)));
 }
 
-// ---- Our search and the plain one ---------------------------------------------------------
+// The plain bucket search: arcs in compressed rows, a ring of one plain vector per distance from
+// the one being settled to the dearest hop beyond it. A node is queued each time its distance is
+// lowered and passed over when met at a distance it has since gone below. Nothing decides among
+// equally cheap ways: the first found stays.
+class PlainBuckets {
+public:
+    PlainBuckets(const std::vector<Arc>& arcs, std::size_t n) : m_begin(n + 1, 0) {
+        for (const Arc& a : arcs) {
+            ++m_begin[static_cast<std::size_t>(a.from) + 1];
+            m_maxCost = std::max(m_maxCost, a.cost);
+        }
+        std::partial_sum(m_begin.begin(), m_begin.end(), m_begin.begin());
+        for (const Arc& a : arcs) { // sorted by from already
+            m_to.push_back(static_cast<std::uint32_t>(a.to));
+            m_cost.push_back(a.cost);
+        }
+        m_ring.resize(static_cast<std::size_t>(m_maxCost) + 1);
+    }
+
+    void Search(int start, std::vector<int>& dist, std::vector<int>& prev) {
+        const std::size_t n = m_begin.size() - 1;
+        const std::size_t ring = m_ring.size();
+        dist.assign(n, INT_MAX);
+        prev.assign(n, 0);
+        for (std::vector<std::uint32_t>& bucket : m_ring) {
+            bucket.clear();
+        }
+        const auto s = static_cast<std::uint32_t>(start - 1);
+        dist[s] = 0;
+        m_ring[0].push_back(s);
+        std::size_t queued = 1;
+        std::size_t slot = 0;
+        for (int d = 0; queued > 0; ++d) {
+            std::vector<std::uint32_t>& bucket = m_ring[slot];
+            for (std::size_t i = 0; i < bucket.size(); ++i) {
+                const std::uint32_t u = bucket[i];
+                if (dist[u] != d) {
+                    continue;
+                }
+                for (std::uint32_t j = m_begin[u]; j < m_begin[u + 1]; ++j) {
+                    const std::uint32_t v = m_to[j];
+                    const int through = d + m_cost[j];
+                    if (through < dist[v]) {
+                        dist[v] = through;
+                        prev[v] = static_cast<int>(u) + 1;
+                        std::size_t at = slot + static_cast<std::size_t>(m_cost[j]);
+                        m_ring[at >= ring ? at - ring : at].push_back(v);
+                        ++queued;
+                    }
+                }
+            }
+            queued -= bucket.size();
+            bucket.clear();
+            slot = slot + 1 == ring ? 0 : slot + 1;
+        }
+    }
+
+private:
+    std::vector<std::uint32_t> m_begin;
+    std::vector<std::uint32_t> m_to;
+    std::vector<int> m_cost;
+    int m_maxCost = 1;
+    std::vector<std::vector<std::uint32_t>> m_ring;
+};
+
+// ---- Our search and the step-by-step one --------------------------------------------------
 
 int OurSearch(Path::CDijkstra& search, int start, int end, std::list<Path::CNode>& path) {
     Path::CNode record(start);
@@ -161,8 +259,8 @@ int OurSearch(Path::CDijkstra& search, int start, int end, std::list<Path::CNode
     return search.FindPath(record, end, path);
 }
 
-int PlainSearch(Path::CDijkstra& search, int start, int end, std::list<Path::CNode>& path,
-                std::vector<CString>& messages) {
+int LiteralSearch(Path::CDijkstra& search, int start, int end, std::list<Path::CNode>& path,
+                  std::vector<CString>& messages) {
     Path::CNode record(start);
     record.route = kPreferred;
     return literal::FindPath(search, record, end, path, messages);
@@ -180,15 +278,37 @@ std::vector<int> Starts(int n, int count) {
 
 // ---- Checks, once, before any timing ------------------------------------------------------
 
-void CheckAgainstBoost(const std::string& name, Path::CDijkstra& search, const HopGraph& graph,
-                       const std::vector<int>& starts) {
+void CheckAgainstReferences(const std::string& name, Path::CDijkstra& search,
+                            const HopGraph& graph, PlainBuckets& plain,
+                            const std::vector<Arc>& arcs, const std::vector<int>& starts) {
     BoostTree tree;
+    std::vector<int> plainDist;
+    std::vector<int> plainPrev;
     for (const int start : starts) {
         std::list<Path::CNode> path;
         OurSearch(search, start, start, path);
         BoostSearch(graph, start, tree);
+        plain.Search(start, plainDist, plainPrev);
+        const std::string from = " from stop " + std::to_string(start);
         if (search.dist != tree.dist) {
-            Die(name + ": distances from stop " + std::to_string(start) + " differ from Boost's");
+            Die(name + ": distances" + from + " differ from Boost's");
+        }
+        if (search.dist != plainDist) {
+            Die(name + ": distances" + from + " differ from the plain bucket search's");
+        }
+        // Its predecessors need not be ours, but each must give its node's distance.
+        std::size_t agreeing = 0;
+        for (const Arc& a : arcs) {
+            const auto v = static_cast<std::size_t>(a.to);
+            if (plainPrev[v] == a.from + 1 &&
+                plainDist[static_cast<std::size_t>(a.from)] + a.cost == plainDist[v]) {
+                ++agreeing;
+            }
+        }
+        const auto reached = static_cast<std::size_t>(
+            std::count_if(plainPrev.begin(), plainPrev.end(), [](int p) { return p != 0; }));
+        if (agreeing != reached) {
+            Die(name + ": the plain bucket search's tree" + from + " is no tree of its distances");
         }
     }
 }
@@ -219,8 +339,8 @@ bool SameTables(const Path::CDijkstra& a, const Path::CDijkstra& b) {
 }
 
 // Every path from each start, to every end (0 included), request after request on the kept trees.
-void CheckAgainstPlain(const std::string& name, Path::CDijkstra& fast, Path::CDijkstra& plain,
-                       const std::vector<int>& starts) {
+void CheckAgainstLiteral(const std::string& name, Path::CDijkstra& fast, Path::CDijkstra& plain,
+                         const std::vector<int>& starts) {
     std::vector<CString> fastMessages;
     std::vector<CString> plainMessages;
     fast.SetNotifier([&](const CString& message) { fastMessages.push_back(message); });
@@ -230,16 +350,16 @@ void CheckAgainstPlain(const std::string& name, Path::CDijkstra& fast, Path::CDi
             std::list<Path::CNode> fastPath;
             std::list<Path::CNode> plainPath;
             const int fastCount = OurSearch(fast, start, end, fastPath);
-            const int plainCount = PlainSearch(plain, start, end, plainPath, plainMessages);
+            const int plainCount = LiteralSearch(plain, start, end, plainPath, plainMessages);
             if (fastCount != plainCount || !SameRecords(fastPath, plainPath) ||
                 fastMessages != plainMessages) {
                 Die(name + ": the path from stop " + std::to_string(start) + " to stop " +
-                    std::to_string(end) + " differs from the plain search's");
+                    std::to_string(end) + " differs from the step-by-step search's");
             }
         }
         if (!SameTables(fast, plain)) {
             Die(name + ": the tree from stop " + std::to_string(start) +
-                " differs from the plain search's");
+                " differs from the step-by-step search's");
         }
     }
     fast.SetNotifier(nullptr);
@@ -265,6 +385,14 @@ double Median(std::vector<double> samples) {
     return (*middle + *std::max_element(samples.begin(), middle)) / 2.0;
 }
 
+// A ratio of medians over all rounds, and the least and the largest of the same ratio taken
+// round by round: how far one round could have been off.
+struct Ratio {
+    double all = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+
 struct Row {
     std::string name;
     std::size_t stops = 0;
@@ -272,23 +400,54 @@ struct Row {
     std::size_t arcs = 0;
     std::size_t starts = 0;
     std::size_t samples = 0;
+    int rounds = 0;
     double ours = 0.0;
     double boost = 0.0;
-    double plain = -1.0; // not timed
-    std::size_t plainSamples = 0;
+    double plain = 0.0;
+    Ratio oursBoost;
+    Ratio oursPlain;
+    double index = 0.0;
+    std::size_t indexSamples = 0;
 };
 
-// Every round times one tree of ours and one of Boost for every start, in turn, so that a busy
-// moment of the machine weighs on both alike. Each request of ours has another start than the one
-// before it, so each computes a whole tree, as each Boost run does.
-void TimeOursAndBoost(Path::CDijkstra& search, const HopGraph& graph,
-                      const std::vector<int>& starts, int rounds, Row& row) {
+Ratio RatioOf(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+    Ratio ratio;
+    std::vector<double> allA;
+    std::vector<double> allB;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        const double x = Median(a[r]) / Median(b[r]);
+        ratio.low = r == 0 ? x : std::min(ratio.low, x);
+        ratio.high = r == 0 ? x : std::max(ratio.high, x);
+        allA.insert(allA.end(), a[r].begin(), a[r].end());
+        allB.insert(allB.end(), b[r].begin(), b[r].end());
+    }
+    ratio.all = Median(allA) / Median(allB);
+    return ratio;
+}
+
+double MedianOfAll(const std::vector<std::vector<double>>& rounds) {
+    std::vector<double> all;
+    for (const std::vector<double>& r : rounds) {
+        all.insert(all.end(), r.begin(), r.end());
+    }
+    return Median(all);
+}
+
+// Every round times one tree of ours, one of Boost and one of the plain bucket search for every
+// start, in turn, so that a busy moment of the machine weighs on all alike. Each request of ours
+// has another start than the one before it, so each computes a whole tree, as each reference run
+// does; it also builds the path to the last stop, as a request does.
+void TimeSearches(Path::CDijkstra& search, const HopGraph& graph, PlainBuckets& plain,
+                  const std::vector<int>& starts, int rounds, Row& row) {
     const int n = static_cast<int>(search.nodes.size());
-    std::vector<double> ours;
-    std::vector<double> theirs;
+    std::vector<std::vector<double>> ours(static_cast<std::size_t>(rounds));
+    std::vector<std::vector<double>> theirs(static_cast<std::size_t>(rounds));
+    std::vector<std::vector<double>> buckets(static_cast<std::size_t>(rounds));
     BoostTree tree;
+    std::vector<int> plainDist;
+    std::vector<int> plainPrev;
     std::size_t sink = 0;
-    for (int r = 0; r < rounds; ++r) {
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rounds); ++r) {
         for (const int start : starts) {
             if (search.lastStart == start) {
                 Die("a timed request would reuse a kept tree");
@@ -299,92 +458,106 @@ void TimeOursAndBoost(Path::CDijkstra& search, const HopGraph& graph,
             const Clock::time_point t1 = Clock::now();
             BoostSearch(graph, start, tree);
             const Clock::time_point t2 = Clock::now();
+            plain.Search(start, plainDist, plainPrev);
+            const Clock::time_point t3 = Clock::now();
             sink += static_cast<std::size_t>(tree.dist[static_cast<std::size_t>(n - 1)] & 1);
-            ours.push_back(Milliseconds(t1 - t0));
-            theirs.push_back(Milliseconds(t2 - t1));
+            sink += static_cast<std::size_t>(plainPrev[static_cast<std::size_t>(n - 1)] & 1);
+            ours[r].push_back(Milliseconds(t1 - t0));
+            theirs[r].push_back(Milliseconds(t2 - t1));
+            buckets[r].push_back(Milliseconds(t3 - t2));
         }
     }
     if (sink == 0) {
         Die("no path records were built");
     }
-    row.samples = ours.size();
-    row.ours = Median(ours);
-    row.boost = Median(theirs);
+    row.rounds = rounds;
+    row.samples = starts.size() * static_cast<std::size_t>(rounds);
+    row.ours = MedianOfAll(ours);
+    row.boost = MedianOfAll(theirs);
+    row.plain = MedianOfAll(buckets);
+    row.oursBoost = RatioOf(ours, theirs);
+    row.oursPlain = RatioOf(ours, buckets);
 }
 
-void TimePlain(Path::CDijkstra& plain, const std::vector<int>& starts, Row& row) {
-    const int n = static_cast<int>(plain.nodes.size());
+// Building the edge index from the tables as a load leaves them: an edge added and taken away
+// again drops the index, as a load does, and the next query builds it.
+void TimeIndex(Path::CDijkstra& search, int builds, Row& row) {
     std::vector<double> samples;
-    std::vector<CString> messages;
-    for (const int start : starts) {
-        if (plain.lastStart == start) {
-            Die("a timed plain request would reuse a kept tree");
-        }
-        std::list<Path::CNode> path;
+    for (int i = 0; i < builds; ++i) {
+        search.AddEdge(1, 1, 0);
+        search.edges.pop_back();
         const Clock::time_point t0 = Clock::now();
-        PlainSearch(plain, start, n, path, messages);
+        if (search.HasEdge(0, 0)) {
+            Die("node 0 has an edge");
+        }
         samples.push_back(Milliseconds(Clock::now() - t0));
     }
-    row.plainSamples = samples.size();
-    row.plain = Median(samples);
+    row.index = Median(samples);
+    row.indexSamples = samples.size();
 }
 
-Row Measure(const std::string& name, const netgen::Options& options, int rounds, int startCount,
-            bool withPlain) {
+Row Measure(const std::string& name, int rounds, int startCount, bool withLiteral) {
     Row row;
     row.name = name;
-    const std::unique_ptr<BUS::BusGraph> network = LoadGenerated(name, options);
+    const std::unique_ptr<BUS::BusGraph> network = LoadNetwork(name);
     Path::CDijkstra& search = network->m_dijkstra;
     const int n = static_cast<int>(search.nodes.size());
-    const std::unique_ptr<BoostGraph> boostGraph = MakeBoostGraph(search, kPreferred);
+    const std::vector<Arc> arcs = MakeArcs(search, kPreferred);
+    const HopGraph boostGraph = MakeBoostGraph(arcs, search.nodes.size());
+    PlainBuckets plain(arcs, search.nodes.size());
     const std::vector<int> starts = Starts(n, startCount);
     row.stops = search.nodes.size();
     row.edges = search.edges.size();
-    row.arcs = boostGraph->arcs;
+    row.arcs = arcs.size();
     row.starts = starts.size();
 
-    CheckAgainstBoost(name, search, boostGraph->graph, starts);
-    std::unique_ptr<BUS::BusGraph> plainNetwork;
-    std::vector<int> plainStarts;
-    if (withPlain) {
-        plainNetwork = LoadGenerated(name, options);
-        plainStarts = Starts(n, 4);
-        CheckAgainstPlain(name, search, plainNetwork->m_dijkstra, plainStarts);
+    CheckAgainstReferences(name, search, boostGraph, plain, arcs, starts);
+    if (withLiteral) {
+        const std::unique_ptr<BUS::BusGraph> literalNetwork = LoadNetwork(name);
+        CheckAgainstLiteral(name, search, literalNetwork->m_dijkstra, Starts(n, 4));
     }
     std::fprintf(stderr, "%s: results agree, timing\n", name.c_str());
 
-    // Leave our search on a start that the first timed request does not use.
+    TimeIndex(search, std::max(5, rounds), row);
+    // Leave our search on a start that the first timed request does not use; this first tree
+    // after the index also clears the marks of every edge, once.
     std::list<Path::CNode> warm;
     OurSearch(search, starts.back(), starts.back(), warm);
-    TimeOursAndBoost(search, boostGraph->graph, starts, rounds, row);
-    if (withPlain) {
-        TimePlain(plainNetwork->m_dijkstra, Starts(n, 8), row);
-    }
+    TimeSearches(search, boostGraph, plain, starts, rounds, row);
     return row;
 }
 
 void PrintTable(const std::vector<Row>& rows, int rounds) {
     std::printf("Whole search trees, preferred route %d, medians (--rounds %d).\n\n", kPreferred,
                 rounds);
-    std::printf("%-7s %7s %7s %7s %6s %7s %9s %9s %10s %12s\n", "network", "stops", "edges", "arcs",
-                "starts", "trees", "ours ms", "Boost ms", "ours/Boost", "plain ms");
+    std::printf("%-9s %6s %6s %6s %6s %8s %8s %8s  %-17s %-17s %8s %7s\n", "network", "stops",
+                "arcs", "starts", "trees", "ours ms", "Boost ms", "plain ms", "ours/Boost",
+                "ours/plain", "index ms", "idx/ours");
     for (const Row& row : rows) {
-        char plain[32] = "-";
-        if (row.plain >= 0.0) {
-            std::snprintf(plain, sizeof plain, "%.1f (%zu)", row.plain, row.plainSamples);
-        }
-        std::printf("%-7s %7zu %7zu %7zu %6zu %7zu %9.3f %9.3f %10.2f %12s\n", row.name.c_str(),
-                    row.stops, row.edges, row.arcs, row.starts, row.samples, row.ours, row.boost,
-                    row.boost > 0.0 ? row.ours / row.boost : 0.0, plain);
+        char boost[40];
+        char plain[40];
+        std::snprintf(boost, sizeof boost, "%.2f (%.2f-%.2f)", row.oursBoost.all,
+                      row.oursBoost.low, row.oursBoost.high);
+        std::snprintf(plain, sizeof plain, "%.2f (%.2f-%.2f)", row.oursPlain.all,
+                      row.oursPlain.low, row.oursPlain.high);
+        std::printf("%-9s %6zu %6zu %6zu %6zu %8.4f %8.4f %8.4f  %-17s %-17s %8.4f %7.2f\n",
+                    row.name.c_str(), row.stops, row.arcs, row.starts, row.samples, row.ours,
+                    row.boost, row.plain, boost, plain, row.index,
+                    row.ours > 0.0 ? row.index / row.ours : 0.0);
     }
-    std::printf("\narcs: distinct (from, to) pairs, the graph Boost searches. trees: timed trees "
-                "each of ours and of Boost,\nevery start once per round. plain: the search done "
-                "step by step (trees in brackets).\n");
+    std::printf(
+        "\narcs: distinct (from, to) pairs, the graph the references search. trees: timed trees "
+        "each of ours,\nof Boost and of the plain bucket search, every start once per round. "
+        "Ratios: of the medians of\nall trees, in brackets the least and the largest of the "
+        "same ratio round by round. index: the\nedge index built from the tables as a load "
+        "leaves them (median of that many builds as rounds, at\nleast 5), and its time against "
+        "one of our trees.\n");
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: bench_search_compare [--rounds R] [small|city|large]...\n"
-                         "       bench_search_compare --write small|city|large FILE\n");
+    std::fprintf(stderr,
+                 "usage: bench_search_compare [--rounds R] [small|city|hochiminh|large]...\n"
+                 "       bench_search_compare --write small|city|large FILE\n");
     return 2;
 }
 
@@ -412,23 +585,31 @@ int main(int argc, char** argv) {
             if (rounds < 1) {
                 return Usage();
             }
-        } else if (OptionsByName(args[i], options)) {
+        } else if (OptionsByName(args[i], options) || args[i] == kRealName) {
             names.push_back(args[i]);
         } else {
             return Usage();
         }
     }
-    if (names.empty()) {
-        names = {"small", "city", "large"};
+    const bool chosen = !names.empty();
+    if (!chosen) {
+        names = {"small", "city", std::string(kRealName), "large"};
+    }
+    if (std::find(names.begin(), names.end(), kRealName) != names.end() &&
+        !std::filesystem::is_regular_file(RealNetworkFile())) {
+        std::fprintf(stderr, "bench_search_compare: %s is not here; left out\n",
+                     RealNetworkFile().string().c_str());
+        if (chosen) {
+            return 1;
+        }
+        names.erase(std::find(names.begin(), names.end(), kRealName));
     }
 
     // Smaller networks get more rounds: their trees take less time each.
     std::vector<Row> rows;
     for (const std::string& name : names) {
-        netgen::Options options;
-        OptionsByName(name, options);
-        const int scale = name == "small" ? 20 : name == "city" ? 4 : 1;
-        rows.push_back(Measure(name, options, rounds * scale, 64, name == "small"));
+        const int scale = name == "small" ? 20 : name == "large" ? 1 : 4;
+        rows.push_back(Measure(name, rounds * scale, 64, name == "small"));
     }
     PrintTable(rows, rounds);
     return 0;

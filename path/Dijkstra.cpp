@@ -1,9 +1,9 @@
 #include "path/Dijkstra.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace Path {
@@ -11,6 +11,13 @@ namespace Path {
 namespace {
 
 constexpr int kUnreached = INT_MAX;
+
+// A search by buckets adds hops of at most 10 to distances of at most 10 (N - 1) in an int.
+constexpr std::size_t kMaxBucketNodes = (INT_MAX - 10) / 10;
+
+// Bucket entries whose index entry is read ahead of their turn (see SettleByBuckets): far enough
+// for the read to arrive, near enough for it to stay in the cache.
+constexpr std::size_t kReadAhead = 4;
 
 // Signed distances keep their order as unsigned keys once the sign bit is flipped.
 std::uint64_t PendingKey(int distance, int node) {
@@ -60,63 +67,101 @@ void CDijkstra::EnsureIndex() const {
     m_indexValid = false;
     m_marksNoted = false;
     const std::size_t n = nodes.size();
-    const auto inRange = [n](int node) { return node >= 1 && static_cast<std::size_t>(node) <= n; };
+    const std::size_t m = edges.size();
+    const auto inRange = [n](int node) {
+        return node >= 1 && static_cast<std::size_t>(node) <= n;
+    };
 
-    // One pass over the edge table in load order scatters compact copies into runs by `from`;
-    // each run is then put in (to, load order) order where it lies. The first entry of each
-    // (from, to) group is the edge that decides cost and route.
+    // The edge records are large and a load leaves them far from the cache: they are read once,
+    // in load order, counting the edges that leave each node and keeping a compact copy of what
+    // the index needs. That copy is then scattered into runs by `from`, still in load order, and
+    // each run (a few edges) is put in (to, load order) order where it lies. The first entry of
+    // each (from, to) group is the edge that decides cost and route.
+    struct Packed {
+        std::uint32_t from; // 0: an end lies outside 1..N, the edge is left out
+        int to;
+        int route;
+    };
+    const auto packed = std::make_unique_for_overwrite<Packed[]>(m);
+    std::vector<std::uint32_t> runStart(n + 1, 0);
+    bool unitWeights = true;
+    for (std::size_t i = 0; i < m; ++i) {
+        const CEdge& e = edges[i];
+        const bool kept = inRange(e.from) && inRange(e.to);
+        packed[i] = {kept ? static_cast<std::uint32_t>(e.from) : 0u, e.to, e.route};
+        runStart[kept ? static_cast<std::size_t>(e.from) : 0] += kept ? 1 : 0;
+        unitWeights = unitWeights && e.weight == 1.0;
+    }
+    // runStart[u] becomes the end of the run of node u, which is where the run of u + 1 begins.
+    for (std::size_t u = 1; u <= n; ++u) {
+        runStart[u] += runStart[u - 1];
+    }
     struct Entry {
         int to;
-        std::uint32_t edge;
         int route;
-        double weight;
+        std::uint32_t edge;
     };
-    std::vector<std::uint32_t> runStart(n + 1, 0);
-    for (const CEdge& e : edges) {
-        if (inRange(e.from) && inRange(e.to)) {
-            ++runStart[static_cast<std::size_t>(e.from)];
-        }
-    }
-    for (std::size_t i = 1; i <= n; ++i) {
-        runStart[i] += runStart[i - 1];
-    }
-    std::vector<Entry> entries(runStart[n]);
+    const std::size_t kept = runStart[n];
+    const auto entries = std::make_unique_for_overwrite<Entry[]>(kept);
     {
         std::vector<std::uint32_t> fill(runStart.begin(), runStart.end() - 1);
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            const CEdge& e = edges[i];
-            if (inRange(e.from) && inRange(e.to)) {
-                entries[fill[static_cast<std::size_t>(e.from - 1)]++] = {
-                    e.to, static_cast<std::uint32_t>(i), e.route, e.weight};
+        for (std::size_t i = 0; i < m; ++i) {
+            const Packed& e = packed[i];
+            if (e.from != 0) {
+                entries[fill[e.from - 1]++] = {e.to, e.route, static_cast<std::uint32_t>(i)};
             }
         }
     }
 
     m_outBegin.assign(n + 1, 0);
     m_pairs.clear();
-    m_pairWeights.clear();
+    m_pairs.reserve(kept);
     m_pairBegin.clear();
-    m_pairEdges.resize(entries.size());
+    m_pairBegin.reserve(kept + 1);
+    m_pairEdges.resize(kept);
     const auto byToThenLoad = [](const Entry& x, const Entry& y) {
         return x.to != y.to ? x.to < y.to : x.edge < y.edge;
     };
     for (std::size_t u = 0; u < n; ++u) {
-        const auto first = entries.begin() + runStart[u];
-        const auto last = entries.begin() + runStart[u + 1];
-        std::sort(first, last, byToThenLoad);
-        for (auto it = first; it != last; ++it) {
+        Entry* const first = entries.get() + runStart[u];
+        Entry* const last = entries.get() + runStart[u + 1];
+        if (last - first <= 16) {
+            // A run is in load order already; moving each entry back past the larger `to`
+            // keeps that order among equal ones.
+            for (Entry* it = first + 1; it < last; ++it) {
+                const Entry moved = *it;
+                Entry* at = it;
+                for (; at > first && (at - 1)->to > moved.to; --at) {
+                    *at = *(at - 1);
+                }
+                *at = moved;
+            }
+        } else {
+            std::sort(first, last, byToThenLoad);
+        }
+        for (Entry* it = first; it != last; ++it) {
+            const auto at = static_cast<std::uint32_t>(it - entries.get());
             if (it == first || (it - 1)->to != it->to) {
                 m_pairs.push_back({it->to, it->route});
-                m_pairWeights.push_back(it->weight);
-                m_pairBegin.push_back(static_cast<std::uint32_t>(it - entries.begin()));
+                m_pairBegin.push_back(at);
             }
-            m_pairEdges[static_cast<std::size_t>(it - entries.begin())] = it->edge;
+            m_pairEdges[at] = it->edge;
         }
         m_outBegin[u + 1] = static_cast<std::uint32_t>(m_pairs.size());
     }
-    m_pairBegin.push_back(static_cast<std::uint32_t>(entries.size()));
-    m_unitWeights = std::all_of(m_pairWeights.begin(), m_pairWeights.end(),
-                                [](double weight) { return weight == 1.0; });
+    m_pairBegin.push_back(static_cast<std::uint32_t>(kept));
+
+    // Edges weigh 1.0 unless changed by hand; only then are the deciding weights looked up.
+    m_pairWeights.clear();
+    if (!unitWeights) {
+        m_pairWeights.resize(m_pairs.size());
+        for (std::size_t j = 0; j < m_pairs.size(); ++j) {
+            m_pairWeights[j] = edges[m_pairEdges[m_pairBegin[j]]].weight;
+        }
+        unitWeights = std::all_of(m_pairWeights.begin(), m_pairWeights.end(),
+                                  [](double weight) { return weight == 1.0; });
+    }
+    m_unitWeights = unitWeights;
 
     m_indexedNodes = nodes.size();
     m_indexedEdges = edges.size();
@@ -135,7 +180,7 @@ std::ptrdiff_t CDijkstra::FindPair(int u, int v) const {
 }
 
 double CDijkstra::HopCost(int u, std::size_t j) const {
-    const double weight = m_pairWeights[j];
+    const double weight = m_pairWeights.empty() ? 1.0 : m_pairWeights[j];
     return nodes[static_cast<std::size_t>(u - 1)].route == m_pairs[j].route ? weight
                                                                             : weight * 10.0;
 }
@@ -170,7 +215,7 @@ int CDijkstra::FindPath(const CNode& start, int end, std::list<CNode>& path) {
         // number first. Nodes that stay unreached have nothing to lower: from them every way
         // costs more than the largest distance. Hops of 1 and 10 fit a ring of buckets; a
         // graph with other weights (set in the edge table by hand) is searched with the heap.
-        if (m_unitWeights) {
+        if (m_unitWeights && nodes.size() <= kMaxBucketNodes) {
             SettleByBuckets(start);
         } else {
             SettleByHeap(start);
@@ -215,27 +260,129 @@ void CDijkstra::InitSearch(const CNode& start) {
     }
 }
 
+// Why the order within a bucket decides nothing
+// ----------------------------------------------
+// The tree must be the one of the step-by-step search (kept as the tests' oracle). That search
+// takes the pending nodes out nearest first and, of equally near ones, the smallest number
+// first; it lowers a node's distance, and sets its predecessor, only on a strictly cheaper way;
+// and it counts the hop from u to v by the first edge from u to v in load order, later edges
+// between the same two nodes are not looked at. During a search every node record carries the
+// preferred route, so that hop costs 1 when the first edge belongs to the preferred route and 10
+// when it does not. Write c(u, v) for that cost, d(v) for the final distance of v, and S(v) for
+// the nodes u with an edge to v and d(u) + c(u, v) = d(v): the ways into v that cost d(v).
+//
+// 1. The step-by-step search settles by (d, number), ascending. A hop costs at least 1, so
+//    every way into a node at distance D leaves from a node below D; when the first node at D
+//    is taken out, every node below D is settled and every node at D already holds D, and the
+//    equally near ones then come out by number. Unreached nodes come out last and lower
+//    nothing: from 2147483647 every way costs more than any distance held.
+//
+// 2. Its predecessor of v (reached, not the start) is the first member of S(v) in that order,
+//    that is the least by (d, number). Before a member of S(v) is settled, every way found into
+//    v costs more than d(v). The first member settled offers d(v), strictly cheaper than what v
+//    holds, and v is still pending (d(v) > d(u)); no way is cheaper than d(v), so no node
+//    settled later replaces it.
+//
+// 3. This search settles by buckets: by ascending distance, but within a bucket in the order
+//    the nodes were queued. Distances are those of any Dijkstra search. Every member of S(v) is
+//    settled and offers its way into v exactly once: one pair per (u, v), the first edge in load
+//    order, so a parallel edge counts neither twice nor by its own route; a self-loop offers
+//    more than the node holds and changes nothing. A node outside S(v) offers more than d(v). So
+//    v holds d(v) from the first member of S(v) settled here, set by a strictly cheaper way, and
+//    every later offer equal to what v holds comes from another member of S(v). If each of
+//    those replaces the predecessor p exactly when (d(u), u) < (d(p), p), the predecessor ends
+//    as the least member of S(v) whatever order they came in, which is the step-by-step
+//    search's. (Before v holds d(v), ways of its other in-neighbours may set and swap its
+//    predecessor; the first strictly cheaper way of S(v) overwrites them all.)
+//
+// 4. That comparison, when u, settled at D (the bucket being taken out), offers v a way equal to
+//    what v holds through p: p was settled before u, so d(p) <= D. If d(p) < D, p stays. If
+//    d(p) = D, u replaces p when u < p. As d(p) + c(p, v) = D + c(u, v) with costs of 1 and 10:
+//      - u's hop is dear (10): then c(p, v) = 10 and d(p) = D; u replaces p when u < p;
+//      - u's hop is cheap (1): p's hop was cheap from this bucket (d(p) = D), or dear from nine
+//        buckets before (d(p) = D - 9), when p stays; only p's distance tells them apart, and it
+//        is read only when u < p.
+//    So, of equally cheap ways into a node, one whose last hop is dear comes from a nearer node
+//    and wins, whatever the numbers; of those whose last hops cost the same, the smaller
+//    predecessor number wins. The step-by-step search's rule that a predecessor changes only on
+//    a strictly cheaper way gives the same tree; here the predecessor may change on an equal
+//    way while the tree is being built, and nobody sees the tree until it is complete.
+//
+// The other results follow: the node records get the preferred route as before, lastStart is
+// set once the tree is complete, and the path, its records, the edge marks and the message come
+// from BuildPath over the same predecessors.
 void CDijkstra::SettleByBuckets(const CNode& start) {
-    Buckets& pending = m_buckets;
-    for (NodeSet& bucket : pending.ring) {
-        bucket.Reset(nodes.size());
+    Buckets& ring = m_buckets;
+    for (Bucket& bucket : ring) {
+        bucket.count = 0;
     }
-    pending.distance = 0;
-    pending.slot = 0;
-    pending.ring[0].Insert(start.number);
-    pending.queued = 1;
+    // Room in `bucket` for `more` entries beyond those queued.
+    const auto makeRoom = [](Bucket& bucket, std::size_t more) {
+        if (bucket.queue.size() - bucket.count < more) {
+            bucket.queue.resize(std::max(2 * bucket.queue.size(), bucket.count + more + 64));
+        }
+    };
+    makeRoom(ring[0], 1);
+    ring[0].queue[ring[0].count++] = static_cast<std::uint32_t>(start.number);
+    std::size_t queued = 1;
+
+    int* const distance = dist.data();
+    int* const before = prev.data();
+    const std::uint32_t* const outBegin = m_outBegin.data();
+    const Pair* const pairs = m_pairs.data();
     // InitSearch gave every node record the start's route, so the hop cost needs no look at
     // the record of u.
     const int preferred = start.route;
-    for (int u = ExtractNearest(pending); u != 0; u = ExtractNearest(pending)) {
-        const std::size_t first = m_outBegin[static_cast<std::size_t>(u - 1)];
-        const std::size_t last = m_outBegin[static_cast<std::size_t>(u)];
-        for (std::size_t j = first; j < last; ++j) {
-            const Pair& pair = m_pairs[j];
-            // A settled node is never lowered again: its distance is at most u's, and every hop
-            // costs at least 1.
-            Relax(u, pair.to, pair.route == preferred ? 1 : 10, pending);
+    std::size_t slot = 0;
+    for (int d = 0; queued > 0; ++d) {
+        Bucket& bucket = ring[slot];
+        // Hops of 1 and of 10 queue into these two; the bucket being taken out gets nothing.
+        Bucket& cheap = ring[slot + 1 < kRing ? slot + 1 : slot + 1 - kRing];
+        Bucket& dear = ring[slot + 10 < kRing ? slot + 10 : slot + 10 - kRing];
+        const std::uint32_t* const queue = bucket.queue.data();
+        const std::size_t count = bucket.count;
+        for (std::size_t i = 0; i < count; ++i) {
+            // The hops of the node a few entries on, and the index entry of the one after it:
+            // read now, they have arrived when their turn comes, instead of each waiting for
+            // the one before it.
+            if (i + 2 * kReadAhead < count) {
+                __builtin_prefetch(&outBegin[queue[i + 2 * kReadAhead] - 1]);
+            }
+            if (i + kReadAhead < count) {
+                __builtin_prefetch(&pairs[outBegin[queue[i + kReadAhead] - 1]]);
+            }
+            const std::uint32_t u = queue[i];
+            if (distance[u - 1] != d) {
+                continue; // settled from the bucket of a lower distance
+            }
+            const std::uint32_t first = outBegin[u - 1];
+            const std::uint32_t last = outBegin[u];
+            makeRoom(cheap, last - first);
+            makeRoom(dear, last - first);
+            for (std::uint32_t j = first; j < last; ++j) {
+                const Pair pair = pairs[j];
+                const bool isCheap = pair.route == preferred;
+                const int through = d + (isCheap ? 1 : 10);
+                const auto v = static_cast<std::size_t>(pair.to - 1);
+                if (through < distance[v]) {
+                    distance[v] = through;
+                    before[v] = static_cast<int>(u);
+                    Bucket& into = isCheap ? cheap : dear;
+                    into.queue[into.count++] = static_cast<std::uint32_t>(pair.to);
+                    ++queued;
+                } else if (through == distance[v]) {
+                    // An equally cheap way: the rule of point 4 above.
+                    const int p = before[v];
+                    if (static_cast<int>(u) < p &&
+                        (!isCheap || distance[static_cast<std::size_t>(p - 1)] == d)) {
+                        before[v] = static_cast<int>(u);
+                    }
+                }
+            }
         }
+        queued -= count;
+        bucket.count = 0;
+        slot = slot + 1 == kRing ? 0 : slot + 1;
     }
 }
 
@@ -257,93 +404,6 @@ void CDijkstra::SettleByHeap(const CNode& start) {
     }
 }
 
-int CDijkstra::ExtractNearest(Buckets& pending) {
-    while (pending.queued > 0) {
-        NodeSet& bucket = pending.ring[pending.slot];
-        for (int v = bucket.TakeSmallest(); v != 0; v = bucket.TakeSmallest()) {
-            --pending.queued;
-            // A node met in the bucket of a distance it has since gone below was settled from
-            // the bucket of that lower distance.
-            if (dist[static_cast<std::size_t>(v - 1)] == pending.distance) {
-                return v;
-            }
-        }
-        NextBucket(pending);
-    }
-    return 0;
-}
-
-void CDijkstra::NextBucket(Buckets& pending) {
-    // The bucket of the next distance is complete: the nodes settled from now on are at least
-    // this far, and each hop adds at least 1.
-    ++pending.distance;
-    pending.slot = pending.slot + 1 == Buckets::kRing ? 0 : pending.slot + 1;
-    ReadAhead(pending);
-}
-
-void CDijkstra::ReadAhead(Buckets& pending) const {
-    std::uint32_t found = 0;
-    pending.ring[pending.slot].ForEach([&](int v) {
-        const std::uint32_t first = m_outBegin[static_cast<std::size_t>(v - 1)];
-        const std::uint32_t last = m_outBegin[static_cast<std::size_t>(v)];
-        if (first < last) {
-            found += static_cast<std::uint32_t>(m_pairs[first].to + m_pairs[last - 1].to);
-        }
-    });
-    pending.readAhead = found;
-}
-
-void CDijkstra::NodeSet::Reset(std::size_t nodes) {
-    const std::size_t bitWords = (nodes + 63) / 64;
-    m_bits.assign(bitWords, 0);
-    m_words.assign((bitWords + 63) / 64, 0);
-    m_first = m_words.size();
-}
-
-bool CDijkstra::NodeSet::Insert(int v) {
-    const auto bit = static_cast<std::size_t>(v - 1);
-    const std::size_t word = bit / 64;
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    if ((m_bits[word] & mask) != 0) {
-        return false;
-    }
-    m_bits[word] |= mask;
-    m_words[word / 64] |= std::uint64_t{1} << (word % 64);
-    m_first = std::min(m_first, word / 64);
-    return true;
-}
-
-int CDijkstra::NodeSet::TakeSmallest() {
-    while (m_first < m_words.size() && m_words[m_first] == 0) {
-        ++m_first;
-    }
-    if (m_first == m_words.size()) {
-        return 0;
-    }
-    const std::size_t word =
-        m_first * 64 + static_cast<std::size_t>(std::countr_zero(m_words[m_first]));
-    std::uint64_t& bits = m_bits[word];
-    const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
-    bits &= bits - 1;
-    if (bits == 0) {
-        m_words[m_first] &= m_words[m_first] - 1;
-    }
-    return static_cast<int>(word * 64 + bit + 1);
-}
-
-template <typename Visit>
-void CDijkstra::NodeSet::ForEach(Visit visit) const {
-    for (std::size_t i = m_first; i < m_words.size(); ++i) {
-        for (std::uint64_t words = m_words[i]; words != 0; words &= words - 1) {
-            const std::size_t word = i * 64 + static_cast<std::size_t>(std::countr_zero(words));
-            for (std::uint64_t bits = m_bits[word]; bits != 0; bits &= bits - 1) {
-                const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
-                visit(static_cast<int>(word * 64 + bit + 1));
-            }
-        }
-    }
-}
-
 int CDijkstra::ExtractNearest(Heap& pending) {
     while (!pending.empty()) {
         std::pop_heap(pending.begin(), pending.end(), std::greater<>());
@@ -358,24 +418,6 @@ int CDijkstra::ExtractNearest(Heap& pending) {
         }
     }
     return 0;
-}
-
-void CDijkstra::Relax(int u, int v, int cost, Buckets& pending) {
-    // Distances of settled nodes are below INT_MAX, so the sum cannot overflow in 64 bits and
-    // fits an int whenever it is cheaper than the stored distance.
-    const long long through = static_cast<long long>(dist[static_cast<std::size_t>(u - 1)]) + cost;
-    int& distance = dist[static_cast<std::size_t>(v - 1)];
-    if (distance > through) {
-        distance = static_cast<int>(through);
-        prev[static_cast<std::size_t>(v - 1)] = u;
-        std::size_t slot = pending.slot + static_cast<std::size_t>(cost);
-        if (slot >= Buckets::kRing) {
-            slot -= Buckets::kRing;
-        }
-        if (pending.ring[slot].Insert(v)) {
-            ++pending.queued;
-        }
-    }
 }
 
 void CDijkstra::Relax(int u, int v, double cost, Heap& pending) {

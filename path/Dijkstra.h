@@ -90,41 +90,20 @@ public:
     int lastStart = -1;
 
 private:
-    // A set of node numbers 1..N that gives them back smallest first: one bit per node, and one
-    // bit per word of those telling whether the word has a bit set, so that looking for the next
-    // member passes 4,096 absent nodes at a time.
-    class NodeSet {
-    public:
-        // Empties the set and makes room for the nodes 1..nodes.
-        void Reset(std::size_t nodes);
-        // Adds node v (in 1..nodes); false when it was a member already.
-        bool Insert(int v);
-        // Takes the smallest member out and returns it; 0 when the set is empty.
-        int TakeSmallest();
-        // Calls visit(v) for every member v, smallest first.
-        template <typename Visit>
-        void ForEach(Visit visit) const;
-
-    private:
-        std::vector<std::uint64_t> m_bits;
-        std::vector<std::uint64_t> m_words; // bit b of word i: m_bits[64 * i + b] is not zero
-        std::size_t m_first = 0;            // the words of m_words before this one are zero
-    };
-
     // Pending nodes of a search whose hops all cost 1 or 10 (every deciding edge weighs 1.0):
-    // a ring of buckets, one for each distance from the one being settled to ten beyond it.
-    // Every hop costs at least 1, so the bucket of a distance is complete before its first node
-    // is taken out, and its nodes come out by ascending number. A node is put in a bucket each
-    // time its distance is lowered; met in the bucket of a distance it has since gone below, it
-    // is passed over.
-    struct Buckets {
-        static constexpr std::size_t kRing = 11;
-        std::array<NodeSet, kRing> ring;
-        int distance = 0;            // distance of the bucket being taken out
-        std::size_t slot = 0;        // its place in the ring
-        std::size_t queued = 0;      // nodes in the ring
-        std::uint32_t readAhead = 0; // what ReadAhead found, kept so that its reads are made
+    // a ring of buckets, one for each distance from the one being settled to ten beyond it,
+    // each a plain array of node numbers in the order they were queued. Every hop costs at
+    // least 1, so the bucket of a distance is complete before its first node is taken out. A
+    // node is queued each time its distance is lowered; met in the bucket of a distance it has
+    // since gone below, it is passed over. The order within a bucket decides nothing: the rule
+    // that makes the tree the one of the step-by-step search is applied as each hop is relaxed
+    // (Dijkstra.cpp says why it is enough).
+    struct Bucket {
+        std::vector<std::uint32_t> queue; // queue[0 .. count - 1] are queued, the rest is room
+        std::size_t count = 0;
     };
+    static constexpr std::size_t kRing = 11;
+    using Buckets = std::array<Bucket, kRing>;
     // Pending nodes of any other search: (distance, node number) packed so that the smallest key
     // is the nearest node, and of equally near ones the smallest number. A node may stand in it
     // more than once; only the entry with its current distance counts.
@@ -137,16 +116,8 @@ private:
     void SettleByHeap(const CNode& start);
     // Takes the nearest pending node out and returns its number; 0 when no reached node is left
     // pending.
-    int ExtractNearest(Buckets& pending);
     int ExtractNearest(Heap& pending);
-    // Moves on to the bucket of the next distance.
-    void NextBucket(Buckets& pending);
-    // Reads the index entries of the nodes of the bucket about to be settled, all at once.
-    // Read as each node is settled, every read would wait for the one before it; read here,
-    // where nothing depends on them, they travel together.
-    void ReadAhead(Buckets& pending) const;
     // Lowers v's distance through u when that is strictly cheaper, and puts v in `pending`.
-    void Relax(int u, int v, int cost, Buckets& pending);
     void Relax(int u, int v, double cost, Heap& pending);
     void BuildPath(const CNode& start, int end, std::list<CNode>& path);
 
@@ -173,7 +144,8 @@ private:
     // m_outBegin[u - 1] .. m_outBegin[u] - 1 of m_pairs are the distinct nodes that u leads to,
     // ascending. All edges of pair j, in load order, are
     // m_pairEdges[m_pairBegin[j]] .. m_pairEdges[m_pairBegin[j + 1] - 1]. Edges whose ends lie
-    // outside 1..N are left out. m_unitWeights: every pair's deciding edge weighs exactly 1.0.
+    // outside 1..N are left out. m_pairWeights is empty when every edge weighs 1.0, as after a
+    // load. m_unitWeights: every pair's deciding edge weighs exactly 1.0.
     mutable bool m_indexValid = false;
     mutable bool m_unitWeights = false;
     mutable std::size_t m_indexedNodes = 0;
