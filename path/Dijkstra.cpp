@@ -66,96 +66,118 @@ void CDijkstra::EnsureIndex() const {
     // Should building fail half way (out of memory), the next query starts over.
     m_indexValid = false;
     m_marksNoted = false;
+    m_dearFor = kNoRoute;
     const std::size_t n = nodes.size();
     const std::size_t m = edges.size();
     const auto inRange = [n](int node) {
         return node >= 1 && static_cast<std::size_t>(node) <= n;
     };
 
-    // The edge records are large and a load leaves them far from the cache: they are read once,
-    // in load order, counting the edges that leave each node and keeping a compact copy of what
-    // the index needs. That copy is then scattered into runs by `from`, still in load order, and
-    // each run (a few edges) is put in (to, load order) order where it lies. The first entry of
-    // each (from, to) group is the edge that decides cost and route.
-    struct Packed {
-        std::uint32_t from; // 0: an end lies outside 1..N, the edge is left out
-        int to;
-        int route;
-    };
-    const auto packed = std::make_unique_for_overwrite<Packed[]>(m);
+    // Counting: the edges that leave each node. runStart[u] becomes the end of the run of node
+    // u in load order, which is where the run of u + 1 begins.
     std::vector<std::uint32_t> runStart(n + 1, 0);
     bool unitWeights = true;
-    for (std::size_t i = 0; i < m; ++i) {
-        const CEdge& e = edges[i];
+    for (const CEdge& e : edges) {
         const bool kept = inRange(e.from) && inRange(e.to);
-        packed[i] = {kept ? static_cast<std::uint32_t>(e.from) : 0u, e.to, e.route};
         runStart[kept ? static_cast<std::size_t>(e.from) : 0] += kept ? 1 : 0;
         unitWeights = unitWeights && e.weight == 1.0;
     }
-    // runStart[u] becomes the end of the run of node u, which is where the run of u + 1 begins.
     for (std::size_t u = 1; u <= n; ++u) {
         runStart[u] += runStart[u - 1];
     }
-    struct Entry {
-        int to;
-        int route;
-        std::uint32_t edge;
-    };
     const std::size_t kept = runStart[n];
-    const auto entries = std::make_unique_for_overwrite<Entry[]>(kept);
+
+    // Every edge into the run of its `from` node, in load order, straight into the tables the
+    // index keeps: no copy of the edge table is made.
+    m_arcs.resize(kept);
+    m_pairRoutes.resize(kept);
+    m_pairEdges.resize(kept);
     {
         std::vector<std::uint32_t> fill(runStart.begin(), runStart.end() - 1);
         for (std::size_t i = 0; i < m; ++i) {
-            const Packed& e = packed[i];
-            if (e.from != 0) {
-                entries[fill[e.from - 1]++] = {e.to, e.route, static_cast<std::uint32_t>(i)};
+            const CEdge& e = edges[i];
+            if (inRange(e.from) && inRange(e.to)) {
+                const std::uint32_t at = fill[static_cast<std::size_t>(e.from - 1)]++;
+                m_arcs[at] = static_cast<std::uint32_t>(e.to);
+                m_pairRoutes[at] = e.route;
+                m_pairEdges[at] = static_cast<std::uint32_t>(i);
             }
         }
     }
 
-    m_outBegin.assign(n + 1, 0);
-    m_pairs.clear();
-    m_pairs.reserve(kept);
-    m_pairBegin.clear();
-    m_pairBegin.reserve(kept + 1);
-    m_pairEdges.resize(kept);
-    const auto byToThenLoad = [](const Entry& x, const Entry& y) {
-        return x.to != y.to ? x.to < y.to : x.edge < y.edge;
+    // Each run, node by node, becomes its pairs: the first edge to each node it leads to keeps
+    // its place, and the arcs and routes of the pairs are packed towards the front of their
+    // tables (never past an entry not yet read). seen[v - 1] tells whether v was met in the
+    // current run, and as which of its pairs. Only a run with parallel edges is reordered, its
+    // edges grouped by pair, load order kept within each group.
+    struct Seen {
+        std::uint32_t run; // u when met in the run of u
+        std::uint32_t pair;
     };
-    for (std::size_t u = 0; u < n; ++u) {
-        Entry* const first = entries.get() + runStart[u];
-        Entry* const last = entries.get() + runStart[u + 1];
-        if (last - first <= 16) {
-            // A run is in load order already; moving each entry back past the larger `to`
-            // keeps that order among equal ones.
-            for (Entry* it = first + 1; it < last; ++it) {
-                const Entry moved = *it;
-                Entry* at = it;
-                for (; at > first && (at - 1)->to > moved.to; --at) {
-                    *at = *(at - 1);
-                }
-                *at = moved;
+    std::vector<Seen> seen(n, Seen{0, 0});
+    std::vector<std::uint32_t> pairOf;
+    std::vector<std::uint32_t> grouped;
+    std::vector<std::uint32_t> begin;
+    m_outBegin.assign(n + 1, 0);
+    m_pairBegin.resize(kept + 1);
+    std::uint32_t pairs = 0;
+    for (std::uint32_t u = 1; u <= n; ++u) {
+        const std::uint32_t first = runStart[u - 1];
+        const std::uint32_t last = runStart[u];
+        pairOf.resize(last - first);
+        std::uint32_t distinct = 0;
+        for (std::uint32_t k = first; k < last; ++k) {
+            Seen& s = seen[m_arcs[k] - 1];
+            if (s.run != u) {
+                s = {u, distinct++};
+            }
+            pairOf[k - first] = s.pair;
+        }
+        if (distinct == last - first) {
+            for (std::uint32_t k = first; k < last; ++k) {
+                m_arcs[pairs] = m_arcs[k];
+                m_pairRoutes[pairs] = m_pairRoutes[k];
+                m_pairBegin[pairs] = k;
+                ++pairs;
             }
         } else {
-            std::sort(first, last, byToThenLoad);
-        }
-        for (Entry* it = first; it != last; ++it) {
-            const auto at = static_cast<std::uint32_t>(it - entries.get());
-            if (it == first || (it - 1)->to != it->to) {
-                m_pairs.push_back({it->to, it->route});
-                m_pairBegin.push_back(at);
+            // Counting by pair: where each pair's edges begin within the run, then the edges
+            // in load order into their groups.
+            begin.assign(distinct + 1, 0);
+            for (const std::uint32_t pair : pairOf) {
+                ++begin[pair + 1];
             }
-            m_pairEdges[at] = it->edge;
+            for (std::uint32_t j = 0; j < distinct; ++j) {
+                begin[j + 1] += begin[j];
+            }
+            for (std::uint32_t j = 0; j < distinct; ++j) {
+                m_pairBegin[pairs + j] = first + begin[j];
+            }
+            grouped.resize(last - first);
+            for (std::uint32_t k = first; k < last; ++k) {
+                const std::uint32_t pair = pairOf[k - first];
+                if (begin[pair] + first == m_pairBegin[pairs + pair]) {
+                    // The first edge of its pair, met before any other of the pair.
+                    m_arcs[pairs + pair] = m_arcs[k];
+                    m_pairRoutes[pairs + pair] = m_pairRoutes[k];
+                }
+                grouped[begin[pair]++] = m_pairEdges[k];
+            }
+            std::copy(grouped.begin(), grouped.end(), m_pairEdges.begin() + first);
+            pairs += distinct;
         }
-        m_outBegin[u + 1] = static_cast<std::uint32_t>(m_pairs.size());
+        m_outBegin[u] = pairs;
     }
-    m_pairBegin.push_back(static_cast<std::uint32_t>(kept));
+    m_arcs.resize(pairs);
+    m_pairRoutes.resize(pairs);
+    m_pairBegin.resize(pairs + 1);
+    m_pairBegin[pairs] = static_cast<std::uint32_t>(kept);
 
     // Edges weigh 1.0 unless changed by hand; only then are the deciding weights looked up.
     m_pairWeights.clear();
     if (!unitWeights) {
-        m_pairWeights.resize(m_pairs.size());
-        for (std::size_t j = 0; j < m_pairs.size(); ++j) {
+        m_pairWeights.resize(pairs);
+        for (std::size_t j = 0; j < pairs; ++j) {
             m_pairWeights[j] = edges[m_pairEdges[m_pairBegin[j]]].weight;
         }
         unitWeights = std::all_of(m_pairWeights.begin(), m_pairWeights.end(),
@@ -172,17 +194,30 @@ std::ptrdiff_t CDijkstra::FindPair(int u, int v) const {
     if (u < 1 || static_cast<std::size_t>(u) > nodes.size()) {
         return -1;
     }
-    const auto first = m_pairs.begin() + m_outBegin[static_cast<std::size_t>(u - 1)];
-    const auto last = m_pairs.begin() + m_outBegin[static_cast<std::size_t>(u)];
-    const auto it =
-        std::lower_bound(first, last, v, [](const Pair& p, int to) { return p.to < to; });
-    return it != last && it->to == v ? it - m_pairs.begin() : -1;
+    // Runs are short (the stops a stop leads to); they are in load order, not sorted.
+    const std::uint32_t last = m_outBegin[static_cast<std::size_t>(u)];
+    for (std::uint32_t j = m_outBegin[static_cast<std::size_t>(u - 1)]; j < last; ++j) {
+        if (static_cast<int>(m_arcs[j] & kToMask) == v) {
+            return j;
+        }
+    }
+    return -1;
 }
 
 double CDijkstra::HopCost(int u, std::size_t j) const {
     const double weight = m_pairWeights.empty() ? 1.0 : m_pairWeights[j];
-    return nodes[static_cast<std::size_t>(u - 1)].route == m_pairs[j].route ? weight
+    return nodes[static_cast<std::size_t>(u - 1)].route == m_pairRoutes[j] ? weight
                                                                             : weight * 10.0;
+}
+
+void CDijkstra::MarkDearArcs(int route) {
+    if (m_dearFor == route) {
+        return;
+    }
+    for (std::size_t j = 0; j < m_arcs.size(); ++j) {
+        m_arcs[j] = (m_arcs[j] & kToMask) | (m_pairRoutes[j] == route ? 0u : kDear);
+    }
+    m_dearFor = route;
 }
 
 bool CDijkstra::HasEdge(int u, int v) const {
@@ -313,63 +348,56 @@ void CDijkstra::InitSearch(const CNode& start) {
 // from BuildPath over the same predecessors.
 void CDijkstra::SettleByBuckets(const CNode& start) {
     Buckets& ring = m_buckets;
-    for (Bucket& bucket : ring) {
-        bucket.count = 0;
+    const std::size_t n = nodes.size();
+    if (ring.nodes != n || !ring.room) {
+        ring.room.reset();
+        ring.room = std::make_unique_for_overwrite<std::uint32_t[]>(kRing * n);
+        ring.nodes = n;
     }
-    // Room in `bucket` for `more` entries beyond those queued.
-    const auto makeRoom = [](Bucket& bucket, std::size_t more) {
-        if (bucket.queue.size() - bucket.count < more) {
-            bucket.queue.resize(std::max(2 * bucket.queue.size(), bucket.count + more + 64));
-        }
-    };
-    makeRoom(ring[0], 1);
-    ring[0].queue[ring[0].count++] = static_cast<std::uint32_t>(start.number);
+    ring.count.fill(0);
+    std::uint32_t* const room = ring.room.get();
+    room[0] = static_cast<std::uint32_t>(start.number);
+    ring.count[0] = 1;
     std::size_t queued = 1;
 
     int* const distance = dist.data();
     int* const before = prev.data();
     const std::uint32_t* const outBegin = m_outBegin.data();
-    const Pair* const pairs = m_pairs.data();
-    // InitSearch gave every node record the start's route, so the hop cost needs no look at
-    // the record of u.
-    const int preferred = start.route;
+    // The top bit of an arc says whether its hop is dear for the start's route, which
+    // InitSearch gave every node record: the record of u need not be looked at.
+    MarkDearArcs(start.route);
+    const std::uint32_t* const arcs = m_arcs.data();
     std::size_t slot = 0;
     for (int d = 0; queued > 0; ++d) {
-        Bucket& bucket = ring[slot];
         // Hops of 1 and of 10 queue into these two; the bucket being taken out gets nothing.
-        Bucket& cheap = ring[slot + 1 < kRing ? slot + 1 : slot + 1 - kRing];
-        Bucket& dear = ring[slot + 10 < kRing ? slot + 10 : slot + 10 - kRing];
-        const std::uint32_t* const queue = bucket.queue.data();
-        const std::size_t count = bucket.count;
+        const std::size_t cheapSlot = slot + 1 < kRing ? slot + 1 : slot + 1 - kRing;
+        const std::size_t dearSlot = slot + 10 < kRing ? slot + 10 : slot + 10 - kRing;
+        std::uint32_t* const cheapFirst = room + cheapSlot * n;
+        std::uint32_t* const dearFirst = room + dearSlot * n;
+        std::uint32_t* cheap = cheapFirst + ring.count[cheapSlot];
+        std::uint32_t* dear = dearFirst + ring.count[dearSlot];
+        const std::uint32_t* const queue = room + slot * n;
+        const std::size_t count = ring.count[slot];
         for (std::size_t i = 0; i < count; ++i) {
-            // The hops of the node a few entries on, and the index entry of the one after it:
-            // read now, they have arrived when their turn comes, instead of each waiting for
-            // the one before it.
-            if (i + 2 * kReadAhead < count) {
-                __builtin_prefetch(&outBegin[queue[i + 2 * kReadAhead] - 1]);
-            }
-            if (i + kReadAhead < count) {
-                __builtin_prefetch(&pairs[outBegin[queue[i + kReadAhead] - 1]]);
-            }
             const std::uint32_t u = queue[i];
             if (distance[u - 1] != d) {
                 continue; // settled from the bucket of a lower distance
             }
-            const std::uint32_t first = outBegin[u - 1];
             const std::uint32_t last = outBegin[u];
-            makeRoom(cheap, last - first);
-            makeRoom(dear, last - first);
-            for (std::uint32_t j = first; j < last; ++j) {
-                const Pair pair = pairs[j];
-                const bool isCheap = pair.route == preferred;
+            for (std::uint32_t j = outBegin[u - 1]; j < last; ++j) {
+                const std::uint32_t arc = arcs[j];
+                const bool isCheap = (arc & kDear) == 0;
                 const int through = d + (isCheap ? 1 : 10);
-                const auto v = static_cast<std::size_t>(pair.to - 1);
+                const std::uint32_t to = arc & kToMask;
+                const std::size_t v = to - 1;
                 if (through < distance[v]) {
                     distance[v] = through;
                     before[v] = static_cast<int>(u);
-                    Bucket& into = isCheap ? cheap : dear;
-                    into.queue[into.count++] = static_cast<std::uint32_t>(pair.to);
-                    ++queued;
+                    if (isCheap) {
+                        *cheap++ = to;
+                    } else {
+                        *dear++ = to;
+                    }
                 } else if (through == distance[v]) {
                     // An equally cheap way: the rule of point 4 above.
                     const int p = before[v];
@@ -380,8 +408,13 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
                 }
             }
         }
-        queued -= count;
-        bucket.count = 0;
+        const auto cheapCount = static_cast<std::size_t>(cheap - cheapFirst);
+        const auto dearCount = static_cast<std::size_t>(dear - dearFirst);
+        queued = queued - count + (cheapCount - ring.count[cheapSlot]) +
+                 (dearCount - ring.count[dearSlot]);
+        ring.count[cheapSlot] = cheapCount;
+        ring.count[dearSlot] = dearCount;
+        ring.count[slot] = 0;
         slot = slot + 1 == kRing ? 0 : slot + 1;
     }
 }
@@ -395,7 +428,7 @@ void CDijkstra::SettleByHeap(const CNode& start) {
         const std::size_t first = m_outBegin[static_cast<std::size_t>(u - 1)];
         const std::size_t last = m_outBegin[static_cast<std::size_t>(u)];
         for (std::size_t j = first; j < last; ++j) {
-            const int v = m_pairs[j].to;
+            const auto v = static_cast<int>(m_arcs[j] & kToMask);
             // Costs may be 0 or below here, so settled nodes are left out as such.
             if (m_settled[static_cast<std::size_t>(v - 1)] == 0) {
                 Relax(u, v, HopCost(u, j), pending);

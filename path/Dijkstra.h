@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <vector>
 
 namespace Path {
@@ -98,12 +99,17 @@ private:
     // since gone below, it is passed over. The order within a bucket decides nothing: the rule
     // that makes the tree the one of the step-by-step search is applied as each hop is relaxed
     // (Dijkstra.cpp says why it is enough).
-    struct Bucket {
-        std::vector<std::uint32_t> queue; // queue[0 .. count - 1] are queued, the rest is room
-        std::size_t count = 0;
-    };
+    //
+    // A node is queued in a bucket at most once, since its distance only goes down, so each
+    // bucket has room for every node: bucket k is room[k * nodes .. (k + 1) * nodes - 1], of
+    // which the first count[k] entries are queued. The room is never cleared; the pages of the
+    // part never used are never touched.
     static constexpr std::size_t kRing = 11;
-    using Buckets = std::array<Bucket, kRing>;
+    struct Buckets {
+        std::unique_ptr<std::uint32_t[]> room;
+        std::size_t nodes = 0;
+        std::array<std::size_t, kRing> count{};
+    };
     // Pending nodes of any other search: (distance, node number) packed so that the smallest key
     // is the nearest node, and of equally near ones the smallest number. A node may stand in it
     // more than once; only the entry with its current distance counts.
@@ -121,37 +127,43 @@ private:
     void Relax(int u, int v, double cost, Heap& pending);
     void BuildPath(const CNode& start, int end, std::list<CNode>& path);
 
-    // The first edge (load order) from a node to one other node: it alone decides cost and route.
-    // Its weight stands apart in m_pairWeights, since searches by buckets never read it.
-    struct Pair {
-        int to;
-        int route;
-    };
-
     // Cost of the hop from node u along the first edge of pair j.
     double HopCost(int u, std::size_t j) const;
-    // Position in m_pairs of the edges from u to v, or -1.
+    // Position in m_arcs of the pair of edges from u to v, or -1.
     std::ptrdiff_t FindPair(int u, int v) const;
     // Rebuilds the index when the tables changed since it was built.
     void EnsureIndex() const;
+    // Marks the arcs whose hop is dear for a search that prefers `route`.
+    void MarkDearArcs(int route);
     bool HasValidTree(int start) const;
 
     Notifier m_notifier;
 
     // Index of the edges by their `from` node, built on the first query after AddNode, AddEdge
     // or Clear (or after the tables grew by other means); it copies route and weight of the first
-    // edge of each pair, so edges are changed through AddEdge only. For node u, entries
-    // m_outBegin[u - 1] .. m_outBegin[u] - 1 of m_pairs are the distinct nodes that u leads to,
-    // ascending. All edges of pair j, in load order, are
-    // m_pairEdges[m_pairBegin[j]] .. m_pairEdges[m_pairBegin[j + 1] - 1]. Edges whose ends lie
-    // outside 1..N are left out. m_pairWeights is empty when every edge weighs 1.0, as after a
-    // load. m_unitWeights: every pair's deciding edge weighs exactly 1.0.
+    // edge of each pair, so edges are changed through AddEdge only.
+    //
+    // A pair is the edges from one node to one other node; its first edge in load order alone
+    // decides cost and route. For node u, entries m_outBegin[u - 1] .. m_outBegin[u] - 1 of
+    // m_arcs are u's pairs, in the order their first edges were loaded: the node each leads to
+    // in the low 31 bits, and in the top bit whether its hop is dear (its route is not
+    // m_dearFor, the preferred route of the last search by buckets; kNoRoute: not marked yet).
+    // m_pairRoutes and m_pairWeights give route and weight of each pair's first edge;
+    // m_pairWeights is empty when every edge weighs 1.0, as after a load. All edges of pair j,
+    // in load order, are m_pairEdges[m_pairBegin[j]] .. m_pairEdges[m_pairBegin[j + 1] - 1].
+    // Edges whose ends lie outside 1..N are left out. m_unitWeights: every pair's deciding edge
+    // weighs exactly 1.0.
+    static constexpr std::uint32_t kDear = 0x80000000u;
+    static constexpr std::uint32_t kToMask = 0x7fffffffu;
+    static constexpr long long kNoRoute = -1LL << 40;
     mutable bool m_indexValid = false;
     mutable bool m_unitWeights = false;
     mutable std::size_t m_indexedNodes = 0;
     mutable std::size_t m_indexedEdges = 0;
+    mutable long long m_dearFor = kNoRoute;
     mutable std::vector<std::uint32_t> m_outBegin;
-    mutable std::vector<Pair> m_pairs;
+    mutable std::vector<std::uint32_t> m_arcs;
+    mutable std::vector<int> m_pairRoutes;
     mutable std::vector<double> m_pairWeights;
     mutable std::vector<std::uint32_t> m_pairBegin;
     mutable std::vector<std::uint32_t> m_pairEdges;
