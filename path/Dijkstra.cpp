@@ -18,6 +18,9 @@ constexpr std::size_t kMaxBucketNodes = (INT_MAX - 10) / 10;
 // Bucket entries whose index entry is read ahead of their turn (see SettleByBuckets): far enough
 // for the read to arrive, near enough for it to stay in the cache.
 constexpr std::size_t kReadAhead = 4;
+// Tables smaller than this (distances, predecessors, run starts and arcs) stay in the cache of
+// a core during a search, and are not read ahead.
+constexpr std::size_t kReadAheadBytes = 256 * 1024;
 
 // Signed distances keep their order as unsigned keys once the sign bit is flipped.
 std::uint64_t PendingKey(int distance, int node) {
@@ -98,7 +101,7 @@ void CDijkstra::EnsureIndex() const {
             const CEdge& e = edges[i];
             if (inRange(e.from) && inRange(e.to)) {
                 const std::uint32_t at = fill[static_cast<std::size_t>(e.from - 1)]++;
-                m_arcs[at] = static_cast<std::uint32_t>(e.to);
+                m_arcs[at] = static_cast<std::uint32_t>(e.to - 1);
                 m_pairRoutes[at] = e.route;
                 m_pairEdges[at] = static_cast<std::uint32_t>(i);
             }
@@ -127,7 +130,7 @@ void CDijkstra::EnsureIndex() const {
         pairOf.resize(last - first);
         std::uint32_t distinct = 0;
         for (std::uint32_t k = first; k < last; ++k) {
-            Seen& s = seen[m_arcs[k] - 1];
+            Seen& s = seen[m_arcs[k]];
             if (s.run != u) {
                 s = {u, distinct++};
             }
@@ -197,7 +200,7 @@ std::ptrdiff_t CDijkstra::FindPair(int u, int v) const {
     // Runs are short (the stops a stop leads to); they are in load order, not sorted.
     const std::uint32_t last = m_outBegin[static_cast<std::size_t>(u)];
     for (std::uint32_t j = m_outBegin[static_cast<std::size_t>(u - 1)]; j < last; ++j) {
-        if (static_cast<int>(m_arcs[j] & kToMask) == v) {
+        if (static_cast<int>(m_arcs[j] & kToMask) == v - 1) {
             return j;
         }
     }
@@ -251,7 +254,13 @@ int CDijkstra::FindPath(const CNode& start, int end, std::list<CNode>& path) {
         // costs more than the largest distance. Hops of 1 and 10 fit a ring of buckets; a
         // graph with other weights (set in the edge table by hand) is searched with the heap.
         if (m_unitWeights && nodes.size() <= kMaxBucketNodes) {
-            SettleByBuckets(start);
+            // Where the tables a search reads fit the cache, reading ahead only costs time.
+            const std::size_t bytes = nodes.size() * 3 * sizeof(int) + m_arcs.size() * 4;
+            if (bytes > kReadAheadBytes) {
+                SettleByBuckets<true>(start);
+            } else {
+                SettleByBuckets<false>(start);
+            }
         } else {
             SettleByHeap(start);
         }
@@ -346,6 +355,7 @@ void CDijkstra::InitSearch(const CNode& start) {
 // The other results follow: the node records get the preferred route as before, lastStart is
 // set once the tree is complete, and the path, its records, the edge marks and the message come
 // from BuildPath over the same predecessors.
+template <bool Ahead>
 void CDijkstra::SettleByBuckets(const CNode& start) {
     Buckets& ring = m_buckets;
     const std::size_t n = nodes.size();
@@ -355,8 +365,10 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
         ring.nodes = n;
     }
     ring.count.fill(0);
+    // Bucket entries and arcs name a node by its place in the tables (its number less one);
+    // dist and prev hold node numbers.
     std::uint32_t* const room = ring.room.get();
-    room[0] = static_cast<std::uint32_t>(start.number);
+    room[0] = static_cast<std::uint32_t>(start.number - 1);
     ring.count[0] = 1;
     std::size_t queued = 1;
 
@@ -368,7 +380,11 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
     MarkDearArcs(start.route);
     const std::uint32_t* const arcs = m_arcs.data();
     std::size_t slot = 0;
-    for (int d = 0; queued > 0; ++d) {
+    for (int d = 0; queued > 0; ++d, slot = slot + 1 == kRing ? 0 : slot + 1) {
+        const std::size_t count = ring.count[slot];
+        if (count == 0) {
+            continue; // most distances of a network are held by no stop
+        }
         // Hops of 1 and of 10 queue into these two; the bucket being taken out gets nothing.
         const std::size_t cheapSlot = slot + 1 < kRing ? slot + 1 : slot + 1 - kRing;
         const std::size_t dearSlot = slot + 10 < kRing ? slot + 10 : slot + 10 - kRing;
@@ -377,33 +393,45 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
         std::uint32_t* cheap = cheapFirst + ring.count[cheapSlot];
         std::uint32_t* dear = dearFirst + ring.count[dearSlot];
         const std::uint32_t* const queue = room + slot * n;
-        const std::size_t count = ring.count[slot];
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t u = queue[i];
-            if (distance[u - 1] != d) {
+        const std::uint32_t* const queueEnd = queue + count;
+        for (const std::uint32_t* next = queue; next != queueEnd; ++next) {
+            if (Ahead) {
+                // The run start of the node 2 k entries on, and the arcs of the one k entries
+                // on (whose run start was asked for k entries ago): read now, they have
+                // arrived when their turn comes, instead of each waiting for the one before.
+                const auto left = static_cast<std::size_t>(queueEnd - next);
+                if (left > 2 * kReadAhead) {
+                    __builtin_prefetch(&outBegin[next[2 * kReadAhead]]);
+                    __builtin_prefetch(&distance[next[2 * kReadAhead]]);
+                }
+                if (left > kReadAhead) {
+                    __builtin_prefetch(&arcs[outBegin[next[kReadAhead]]]);
+                }
+            }
+            const std::uint32_t u = *next;
+            if (distance[u] != d) {
                 continue; // settled from the bucket of a lower distance
             }
-            const std::uint32_t last = outBegin[u];
-            for (std::uint32_t j = outBegin[u - 1]; j < last; ++j) {
+            const int number = static_cast<int>(u) + 1;
+            const std::uint32_t last = outBegin[u + 1];
+            for (std::uint32_t j = outBegin[u]; j < last; ++j) {
                 const std::uint32_t arc = arcs[j];
                 const bool isCheap = (arc & kDear) == 0;
                 const int through = d + (isCheap ? 1 : 10);
-                const std::uint32_t to = arc & kToMask;
-                const std::size_t v = to - 1;
+                const std::uint32_t v = arc & kToMask;
                 if (through < distance[v]) {
                     distance[v] = through;
-                    before[v] = static_cast<int>(u);
+                    before[v] = number;
                     if (isCheap) {
-                        *cheap++ = to;
+                        *cheap++ = v;
                     } else {
-                        *dear++ = to;
+                        *dear++ = v;
                     }
                 } else if (through == distance[v]) {
                     // An equally cheap way: the rule of point 4 above.
                     const int p = before[v];
-                    if (static_cast<int>(u) < p &&
-                        (!isCheap || distance[static_cast<std::size_t>(p - 1)] == d)) {
-                        before[v] = static_cast<int>(u);
+                    if (number < p && (!isCheap || distance[p - 1] == d)) {
+                        before[v] = number;
                     }
                 }
             }
@@ -415,7 +443,6 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
         ring.count[cheapSlot] = cheapCount;
         ring.count[dearSlot] = dearCount;
         ring.count[slot] = 0;
-        slot = slot + 1 == kRing ? 0 : slot + 1;
     }
 }
 
@@ -428,7 +455,7 @@ void CDijkstra::SettleByHeap(const CNode& start) {
         const std::size_t first = m_outBegin[static_cast<std::size_t>(u - 1)];
         const std::size_t last = m_outBegin[static_cast<std::size_t>(u)];
         for (std::size_t j = first; j < last; ++j) {
-            const auto v = static_cast<int>(m_arcs[j] & kToMask);
+            const auto v = static_cast<int>(m_arcs[j] & kToMask) + 1;
             // Costs may be 0 or below here, so settled nodes are left out as such.
             if (m_settled[static_cast<std::size_t>(v - 1)] == 0) {
                 Relax(u, v, HopCost(u, j), pending);

@@ -118,6 +118,8 @@ private:
     void ResetSearch();
     void InitSearch(const CNode& start);
     // Settles every node that the start reaches, nearest first, in one of the two queues.
+    // Ahead: the hops of the bucket's next nodes are read a few nodes ahead.
+    template <bool Ahead>
     void SettleByBuckets(const CNode& start);
     void SettleByHeap(const CNode& start);
     // Takes the nearest pending node out and returns its number; 0 when no reached node is left
@@ -145,8 +147,8 @@ private:
     //
     // A pair is the edges from one node to one other node; its first edge in load order alone
     // decides cost and route. For node u, entries m_outBegin[u - 1] .. m_outBegin[u] - 1 of
-    // m_arcs are u's pairs, in the order their first edges were loaded: the node each leads to
-    // in the low 31 bits, and in the top bit whether its hop is dear (its route is not
+    // m_arcs are u's pairs, in the order their first edges were loaded: the node each leads to,
+    // less one (its place in the node table), in the low 31 bits, and in the top bit whether its hop is dear (its route is not
     // m_dearFor, the preferred route of the last search by buckets; kNoRoute: not marked yet).
     // m_pairRoutes and m_pairWeights give route and weight of each pair's first edge;
     // m_pairWeights is empty when every edge weighs 1.0, as after a load. All edges of pair j,
