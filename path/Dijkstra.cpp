@@ -75,113 +75,96 @@ void CDijkstra::EnsureIndex() const {
     const auto inRange = [n](int node) {
         return node >= 1 && static_cast<std::size_t>(node) <= n;
     };
+    const CEdge* const table = edges.data();
 
-    // Counting: the edges that leave each node. runStart[u] becomes the end of the run of node
-    // u in load order, which is where the run of u + 1 begins.
-    std::vector<std::uint32_t> runStart(n + 1, 0);
+    // Counting: the edges that leave each node. m_edgeBegin[u] becomes the end of the run of
+    // node u in load order, which is where the run of u + 1 begins.
+    m_edgeBegin.assign(n + 1, 0);
+    std::uint32_t* const edgeBegin = m_edgeBegin.data();
     bool unitWeights = true;
-    for (const CEdge& e : edges) {
+    for (std::size_t i = 0; i < m; ++i) {
+        const CEdge& e = table[i];
         const bool kept = inRange(e.from) && inRange(e.to);
-        runStart[kept ? static_cast<std::size_t>(e.from) : 0] += kept ? 1 : 0;
+        edgeBegin[kept ? static_cast<std::size_t>(e.from) : 0] += kept ? 1 : 0;
         unitWeights = unitWeights && e.weight == 1.0;
     }
+    edgeBegin[0] = 0;
     for (std::size_t u = 1; u <= n; ++u) {
-        runStart[u] += runStart[u - 1];
+        edgeBegin[u] += edgeBegin[u - 1];
     }
-    const std::size_t kept = runStart[n];
+    const std::uint32_t kept = edgeBegin[n];
 
     // Every edge into the run of its `from` node, in load order, straight into the tables the
-    // index keeps: no copy of the edge table is made.
+    // index keeps: no copy of the edge table is made. Raw pointers: stores through them cannot
+    // move the tables, which lets the loops keep everything in registers.
     m_arcs.resize(kept);
     m_pairRoutes.resize(kept);
     m_pairEdges.resize(kept);
+    m_edgePairs.resize(kept);
+    std::uint32_t* const arcs = m_arcs.data();
+    int* const routes = m_pairRoutes.data();
+    std::uint32_t* const pairEdges = m_pairEdges.data();
+    std::uint32_t* const edgePairs = m_edgePairs.data();
     {
-        std::vector<std::uint32_t> fill(runStart.begin(), runStart.end() - 1);
+        std::vector<std::uint32_t> fill(m_edgeBegin.begin(), m_edgeBegin.end() - 1);
+        std::uint32_t* const next = fill.data();
         for (std::size_t i = 0; i < m; ++i) {
-            const CEdge& e = edges[i];
+            const CEdge& e = table[i];
             if (inRange(e.from) && inRange(e.to)) {
-                const std::uint32_t at = fill[static_cast<std::size_t>(e.from - 1)]++;
-                m_arcs[at] = static_cast<std::uint32_t>(e.to - 1);
-                m_pairRoutes[at] = e.route;
-                m_pairEdges[at] = static_cast<std::uint32_t>(i);
+                const std::uint32_t at = next[static_cast<std::size_t>(e.from - 1)]++;
+                arcs[at] = static_cast<std::uint32_t>(e.to - 1);
+                routes[at] = e.route;
+                pairEdges[at] = static_cast<std::uint32_t>(i);
             }
         }
     }
 
-    // Each run, node by node, becomes its pairs: the first edge to each node it leads to keeps
-    // its place, and the arcs and routes of the pairs are packed towards the front of their
-    // tables (never past an entry not yet read). seen[v - 1] tells whether v was met in the
-    // current run, and as which of its pairs. Only a run with parallel edges is reordered, its
-    // edges grouped by pair, load order kept within each group.
-    struct Seen {
+    // Each run, node by node, becomes its pairs: the first edge to each node that it leads to
+    // makes a pair, and the arcs and routes of the pairs are packed towards the front of their
+    // tables. Pairs never overtake the edges still to be read (there are never more pairs
+    // than edges read), so every entry is read before it is overwritten; an entry written for
+    // a later edge of a pair is overwritten by the next pair. met[v] tells whether node v was
+    // met in the run being packed, and as which pair. No branch depends on the edges: their
+    // order (parallel edges here and there) would make every guess miss.
+    struct Met {
         std::uint32_t run; // u when met in the run of u
         std::uint32_t pair;
     };
-    std::vector<Seen> seen(n, Seen{0, 0});
-    std::vector<std::uint32_t> pairOf;
-    std::vector<std::uint32_t> grouped;
-    std::vector<std::uint32_t> begin;
+    std::vector<Met> seen(n, Met{0, 0});
+    Met* const met = seen.data();
     m_outBegin.assign(n + 1, 0);
-    m_pairBegin.resize(kept + 1);
+    std::uint32_t* const outBegin = m_outBegin.data();
     std::uint32_t pairs = 0;
     for (std::uint32_t u = 1; u <= n; ++u) {
-        const std::uint32_t first = runStart[u - 1];
-        const std::uint32_t last = runStart[u];
-        pairOf.resize(last - first);
-        std::uint32_t distinct = 0;
-        for (std::uint32_t k = first; k < last; ++k) {
-            Seen& s = seen[m_arcs[k]];
-            if (s.run != u) {
-                s = {u, distinct++};
-            }
-            pairOf[k - first] = s.pair;
+        const std::uint32_t last = edgeBegin[u];
+        for (std::uint32_t k = edgeBegin[u - 1]; k < last; ++k) {
+            const std::uint32_t to = arcs[k];
+            const int route = routes[k];
+            Met& s = met[to];
+            const bool first = s.run != u;
+            const std::uint32_t pair = first ? pairs : s.pair;
+            s = {u, pair};
+            edgePairs[k] = pair;
+            arcs[pairs] = to;
+            routes[pairs] = route;
+            pairs += first ? 1 : 0;
         }
-        if (distinct == last - first) {
-            for (std::uint32_t k = first; k < last; ++k) {
-                m_arcs[pairs] = m_arcs[k];
-                m_pairRoutes[pairs] = m_pairRoutes[k];
-                m_pairBegin[pairs] = k;
-                ++pairs;
-            }
-        } else {
-            // Counting by pair: where each pair's edges begin within the run, then the edges
-            // in load order into their groups.
-            begin.assign(distinct + 1, 0);
-            for (const std::uint32_t pair : pairOf) {
-                ++begin[pair + 1];
-            }
-            for (std::uint32_t j = 0; j < distinct; ++j) {
-                begin[j + 1] += begin[j];
-            }
-            for (std::uint32_t j = 0; j < distinct; ++j) {
-                m_pairBegin[pairs + j] = first + begin[j];
-            }
-            grouped.resize(last - first);
-            for (std::uint32_t k = first; k < last; ++k) {
-                const std::uint32_t pair = pairOf[k - first];
-                if (begin[pair] + first == m_pairBegin[pairs + pair]) {
-                    // The first edge of its pair, met before any other of the pair.
-                    m_arcs[pairs + pair] = m_arcs[k];
-                    m_pairRoutes[pairs + pair] = m_pairRoutes[k];
-                }
-                grouped[begin[pair]++] = m_pairEdges[k];
-            }
-            std::copy(grouped.begin(), grouped.end(), m_pairEdges.begin() + first);
-            pairs += distinct;
-        }
-        m_outBegin[u] = pairs;
+        outBegin[u] = pairs;
     }
     m_arcs.resize(pairs);
     m_pairRoutes.resize(pairs);
-    m_pairBegin.resize(pairs + 1);
-    m_pairBegin[pairs] = static_cast<std::uint32_t>(kept);
 
     // Edges weigh 1.0 unless changed by hand; only then are the deciding weights looked up.
     m_pairWeights.clear();
     if (!unitWeights) {
+        // The first edge of a pair in its run is the first loaded.
+        std::vector<unsigned char> found(pairs, 0);
         m_pairWeights.resize(pairs);
-        for (std::size_t j = 0; j < pairs; ++j) {
-            m_pairWeights[j] = edges[m_pairEdges[m_pairBegin[j]]].weight;
+        for (std::uint32_t k = 0; k < kept; ++k) {
+            if (found[edgePairs[k]] == 0) {
+                found[edgePairs[k]] = 1;
+                m_pairWeights[edgePairs[k]] = table[pairEdges[k]].weight;
+            }
         }
         unitWeights = std::all_of(m_pairWeights.begin(), m_pairWeights.end(),
                                   [](double weight) { return weight == 1.0; });
@@ -506,8 +489,12 @@ void CDijkstra::BuildPath(const CNode& start, int end, std::list<CNode>& path) {
         }
         const std::ptrdiff_t pair = FindPair(p, k);
         if (pair >= 0) {
-            const auto j = static_cast<std::size_t>(pair);
-            for (std::size_t i = m_pairBegin[j]; i < m_pairBegin[j + 1]; ++i) {
+            // The edges of the pair are those of p's run that belong to it, in load order.
+            const std::uint32_t last = m_edgeBegin[static_cast<std::size_t>(p)];
+            for (std::uint32_t i = m_edgeBegin[static_cast<std::size_t>(p - 1)]; i < last; ++i) {
+                if (m_edgePairs[i] != static_cast<std::uint32_t>(pair)) {
+                    continue;
+                }
                 CEdge& e = edges[m_pairEdges[i]];
                 if (!e.onPath) {
                     e.onPath = true;

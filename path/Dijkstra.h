@@ -151,10 +151,10 @@ private:
     // less one (its place in the node table), in the low 31 bits, and in the top bit whether its hop is dear (its route is not
     // m_dearFor, the preferred route of the last search by buckets; kNoRoute: not marked yet).
     // m_pairRoutes and m_pairWeights give route and weight of each pair's first edge;
-    // m_pairWeights is empty when every edge weighs 1.0, as after a load. All edges of pair j,
-    // in load order, are m_pairEdges[m_pairBegin[j]] .. m_pairEdges[m_pairBegin[j + 1] - 1].
-    // Edges whose ends lie outside 1..N are left out. m_unitWeights: every pair's deciding edge
-    // weighs exactly 1.0.
+    // m_pairWeights is empty when every edge weighs 1.0, as after a load. The edges that leave
+    // u, in load order, are m_pairEdges[m_edgeBegin[u - 1]] .. m_pairEdges[m_edgeBegin[u] - 1],
+    // each of them belonging to pair m_edgePairs[i] (of the same entry). Edges whose ends lie
+    // outside 1..N are left out. m_unitWeights: every pair's deciding edge weighs exactly 1.0.
     static constexpr std::uint32_t kDear = 0x80000000u;
     static constexpr std::uint32_t kToMask = 0x7fffffffu;
     static constexpr long long kNoRoute = -1LL << 40;
@@ -167,8 +167,9 @@ private:
     mutable std::vector<std::uint32_t> m_arcs;
     mutable std::vector<int> m_pairRoutes;
     mutable std::vector<double> m_pairWeights;
-    mutable std::vector<std::uint32_t> m_pairBegin;
+    mutable std::vector<std::uint32_t> m_edgeBegin;
     mutable std::vector<std::uint32_t> m_pairEdges;
+    mutable std::vector<std::uint32_t> m_edgePairs;
 
     // The edges that BuildPath marked since the last ResetSearch. They are all the marks only
     // while m_marksNoted: a rebuilt index means the tables changed, marks may have come with
