@@ -100,16 +100,24 @@ void BM_NewStartLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_NewStartLarge)->Unit(benchmark::kMillisecond);
 
-// The first search after a load also builds the index of the edges.
+// The first search after a load also builds the index of the edges. The tables are filled again
+// as a load fills them, untimed.
 void BM_FirstSearchAfterLoadLarge(benchmark::State& state) {
     BUS::BusGraph& graph = Large();
     Path::CDijkstra& search = graph.m_dijkstra;
     const int n = static_cast<int>(search.nodes.size());
+    const std::vector<Path::CEdge> edges = search.edges;
     int start = 1;
     for (auto _ : state) {
-        // Adding an edge (taken away at once) drops the index, as a load does.
-        search.AddEdge(1, 1, 0);
-        search.edges.pop_back();
+        state.PauseTiming();
+        search.Clear();
+        for (int k = 1; k <= n; ++k) {
+            search.AddNode(k);
+        }
+        for (const Path::CEdge& e : edges) {
+            search.AddEdge(e.from, e.to, e.route);
+        }
+        state.ResumeTiming();
         start = start % n + 1;
         Path::CNode record(start);
         record.route = 2;

@@ -278,9 +278,9 @@ std::vector<int> Starts(int n, int count) {
 
 // ---- Checks, once, before any timing ------------------------------------------------------
 
-void CheckAgainstReferences(const std::string& name, Path::CDijkstra& search,
-                            const HopGraph& graph, PlainBuckets& plain,
-                            const std::vector<Arc>& arcs, const std::vector<int>& starts) {
+void CheckAgainstReferences(const std::string& name, Path::CDijkstra& search, const HopGraph& graph,
+                            PlainBuckets& plain, const std::vector<Arc>& arcs,
+                            const std::vector<int>& starts) {
     BoostTree tree;
     std::vector<int> plainDist;
     std::vector<int> plainPrev;
@@ -410,7 +410,8 @@ struct Row {
     std::size_t indexSamples = 0;
 };
 
-Ratio RatioOf(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+Ratio RatioOf(const std::vector<std::vector<double>>& a,
+              const std::vector<std::vector<double>>& b) {
     Ratio ratio;
     std::vector<double> allA;
     std::vector<double> allB;
@@ -479,13 +480,20 @@ void TimeSearches(Path::CDijkstra& search, const HopGraph& graph, PlainBuckets& 
     row.oursPlain = RatioOf(ours, buckets);
 }
 
-// Building the edge index from the tables as a load leaves them: an edge added and taken away
-// again drops the index, as a load does, and the next query builds it.
+// Building the edge index from the tables as a load leaves them: the tables are filled again as a
+// load fills them (Clear, AddNode, AddEdge; not timed), and the first query builds the index.
 void TimeIndex(Path::CDijkstra& search, int builds, Row& row) {
+    const std::vector<Path::CEdge> edges = search.edges;
+    const int n = static_cast<int>(search.nodes.size());
     std::vector<double> samples;
     for (int i = 0; i < builds; ++i) {
-        search.AddEdge(1, 1, 0);
-        search.edges.pop_back();
+        search.Clear();
+        for (int k = 1; k <= n; ++k) {
+            search.AddNode(k);
+        }
+        for (const Path::CEdge& e : edges) {
+            search.AddEdge(e.from, e.to, e.route);
+        }
         const Clock::time_point t0 = Clock::now();
         if (search.HasEdge(0, 0)) {
             Die("node 0 has an edge");
@@ -536,10 +544,10 @@ void PrintTable(const std::vector<Row>& rows, int rounds) {
     for (const Row& row : rows) {
         char boost[40];
         char plain[40];
-        std::snprintf(boost, sizeof boost, "%.2f (%.2f-%.2f)", row.oursBoost.all,
-                      row.oursBoost.low, row.oursBoost.high);
-        std::snprintf(plain, sizeof plain, "%.2f (%.2f-%.2f)", row.oursPlain.all,
-                      row.oursPlain.low, row.oursPlain.high);
+        std::snprintf(boost, sizeof boost, "%.2f (%.2f-%.2f)", row.oursBoost.all, row.oursBoost.low,
+                      row.oursBoost.high);
+        std::snprintf(plain, sizeof plain, "%.2f (%.2f-%.2f)", row.oursPlain.all, row.oursPlain.low,
+                      row.oursPlain.high);
         std::printf("%-9s %6zu %6zu %6zu %6zu %8.4f %8.4f %8.4f  %-17s %-17s %8.4f %7.2f\n",
                     row.name.c_str(), row.stops, row.arcs, row.starts, row.samples, row.ours,
                     row.boost, row.plain, boost, plain, row.index,

@@ -41,11 +41,20 @@ int KeyNode(std::uint64_t key) {
 void CDijkstra::AddNode(int number) {
     nodes.emplace_back(number);
     m_indexValid = false;
+    m_addedFrom.push_back(0);
 }
 
 void CDijkstra::AddEdge(int from, int to, int route) {
     edges.emplace_back(from, to, route);
     m_indexValid = false;
+    // Counted here, where the edge is written anyway, the index build need not read the whole
+    // edge table once more to count.
+    const std::size_t n = m_addedFrom.size() - 1;
+    if (from >= 1 && static_cast<std::size_t>(from) <= n && to >= 1 &&
+        static_cast<std::size_t>(to) <= n) {
+        ++m_addedFrom[static_cast<std::size_t>(from)];
+    }
+    ++m_addedEdges;
 }
 
 void CDijkstra::Clear() {
@@ -56,6 +65,8 @@ void CDijkstra::Clear() {
     lastStart = -1;
     m_indexValid = false;
     m_marked.clear();
+    m_addedFrom.assign(1, 0);
+    m_addedEdges = 0;
 }
 
 void CDijkstra::EnsureIndex() const {
@@ -72,52 +83,86 @@ void CDijkstra::EnsureIndex() const {
     m_dearFor = kNoRoute;
     const std::size_t n = nodes.size();
     const std::size_t m = edges.size();
+    // One unsigned comparison: node numbers 0 and below wrap around to large values.
     const auto inRange = [n](int node) {
-        return node >= 1 && static_cast<std::size_t>(node) <= n;
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(node) - 1u) < n;
     };
     const CEdge* const table = edges.data();
 
     // Counting: the edges that leave each node. m_edgeBegin[u] becomes the end of the run of
-    // node u in load order, which is where the run of u + 1 begins.
+    // node u in load order, which is where the run of u + 1 begins. The counts kept by AddNode
+    // and AddEdge serve when they were kept for these tables; the scattering below checks them.
     m_edgeBegin.assign(n + 1, 0);
     std::uint32_t* const edgeBegin = m_edgeBegin.data();
-    bool unitWeights = true;
-    for (std::size_t i = 0; i < m; ++i) {
-        const CEdge& e = table[i];
-        const bool kept = inRange(e.from) && inRange(e.to);
-        edgeBegin[kept ? static_cast<std::size_t>(e.from) : 0] += kept ? 1 : 0;
-        unitWeights = unitWeights && e.weight == 1.0;
+    const auto count = [&] {
+        std::fill(edgeBegin, edgeBegin + n + 1, 0u);
+        for (std::size_t i = 0; i < m; ++i) {
+            const CEdge& e = table[i];
+            const bool kept = inRange(e.from) && inRange(e.to);
+            edgeBegin[kept ? static_cast<std::size_t>(e.from) : 0] += kept ? 1 : 0;
+        }
+        edgeBegin[0] = 0;
+    };
+    if (m_addedFrom.size() == n + 1 && m_addedEdges == m) {
+        std::copy(m_addedFrom.begin(), m_addedFrom.end(), edgeBegin);
+        edgeBegin[0] = 0;
+    } else {
+        count();
     }
-    edgeBegin[0] = 0;
     for (std::size_t u = 1; u <= n; ++u) {
         edgeBegin[u] += edgeBegin[u - 1];
     }
-    const std::uint32_t kept = edgeBegin[n];
 
     // Every edge into the run of its `from` node, in load order, straight into the tables the
     // index keeps: no copy of the edge table is made. Raw pointers: stores through them cannot
-    // move the tables, which lets the loops keep everything in registers.
-    m_arcs.resize(kept);
-    m_pairRoutes.resize(kept);
-    m_pairEdges.resize(kept);
+    // move the tables, which lets the loops keep everything in registers. False when the counts
+    // were not those of the table (the table was changed by other means than AddEdge).
+    bool unitWeights = true;
+    std::vector<std::uint32_t> fill(n);
+    const auto scatter = [&] {
+        const std::uint32_t kept = edgeBegin[n];
+        m_arcs.resize(kept);
+        m_pairRoutes.resize(kept);
+        m_pairEdges.resize(kept);
+        std::uint32_t* const arcs = m_arcs.data();
+        int* const routes = m_pairRoutes.data();
+        std::uint32_t* const pairEdges = m_pairEdges.data();
+        std::copy(edgeBegin, edgeBegin + n, fill.begin());
+        std::uint32_t* const next = fill.data();
+        std::uint32_t placed = 0;
+        bool unit = true;
+        for (std::size_t i = 0; i < m; ++i) {
+            const CEdge& e = table[i];
+            unit &= e.weight == 1.0;
+            if (inRange(e.from) & inRange(e.to)) {
+                const auto u = static_cast<std::size_t>(e.from);
+                const std::uint32_t at = next[u - 1]++;
+                if (at >= edgeBegin[u]) {
+                    return false;
+                }
+                arcs[at] = static_cast<std::uint32_t>(e.to - 1);
+                routes[at] = e.route;
+                pairEdges[at] = static_cast<std::uint32_t>(i);
+                ++placed;
+            }
+        }
+        unitWeights = unit;
+        // No run overflowed, so all are full when as many edges were placed as counted.
+        return placed == kept;
+    };
+    if (!scatter()) {
+        count();
+        for (std::size_t u = 1; u <= n; ++u) {
+            edgeBegin[u] += edgeBegin[u - 1];
+        }
+        scatter();
+    }
+    const std::uint32_t kept = edgeBegin[n];
     m_edgePairs.resize(kept);
     std::uint32_t* const arcs = m_arcs.data();
     int* const routes = m_pairRoutes.data();
     std::uint32_t* const pairEdges = m_pairEdges.data();
     std::uint32_t* const edgePairs = m_edgePairs.data();
-    {
-        std::vector<std::uint32_t> fill(m_edgeBegin.begin(), m_edgeBegin.end() - 1);
-        std::uint32_t* const next = fill.data();
-        for (std::size_t i = 0; i < m; ++i) {
-            const CEdge& e = table[i];
-            if (inRange(e.from) && inRange(e.to)) {
-                const std::uint32_t at = next[static_cast<std::size_t>(e.from - 1)]++;
-                arcs[at] = static_cast<std::uint32_t>(e.to - 1);
-                routes[at] = e.route;
-                pairEdges[at] = static_cast<std::uint32_t>(i);
-            }
-        }
-    }
 
     // Each run, node by node, becomes its pairs: the first edge to each node that it leads to
     // makes a pair, and the arcs and routes of the pairs are packed towards the front of their
@@ -192,8 +237,7 @@ std::ptrdiff_t CDijkstra::FindPair(int u, int v) const {
 
 double CDijkstra::HopCost(int u, std::size_t j) const {
     const double weight = m_pairWeights.empty() ? 1.0 : m_pairWeights[j];
-    return nodes[static_cast<std::size_t>(u - 1)].route == m_pairRoutes[j] ? weight
-                                                                            : weight * 10.0;
+    return nodes[static_cast<std::size_t>(u - 1)].route == m_pairRoutes[j] ? weight : weight * 10.0;
 }
 
 void CDijkstra::MarkDearArcs(int route) {

@@ -148,13 +148,14 @@ private:
     // A pair is the edges from one node to one other node; its first edge in load order alone
     // decides cost and route. For node u, entries m_outBegin[u - 1] .. m_outBegin[u] - 1 of
     // m_arcs are u's pairs, in the order their first edges were loaded: the node each leads to,
-    // less one (its place in the node table), in the low 31 bits, and in the top bit whether its hop is dear (its route is not
-    // m_dearFor, the preferred route of the last search by buckets; kNoRoute: not marked yet).
-    // m_pairRoutes and m_pairWeights give route and weight of each pair's first edge;
-    // m_pairWeights is empty when every edge weighs 1.0, as after a load. The edges that leave
-    // u, in load order, are m_pairEdges[m_edgeBegin[u - 1]] .. m_pairEdges[m_edgeBegin[u] - 1],
-    // each of them belonging to pair m_edgePairs[i] (of the same entry). Edges whose ends lie
-    // outside 1..N are left out. m_unitWeights: every pair's deciding edge weighs exactly 1.0.
+    // less one (its place in the node table), in the low 31 bits, and in the top bit whether its
+    // hop is dear (its route is not m_dearFor, the preferred route of the last search by buckets;
+    // kNoRoute: not marked yet). m_pairRoutes and m_pairWeights give route and weight of each
+    // pair's first edge; m_pairWeights is empty when every edge weighs 1.0, as after a load. The
+    // edges that leave u, in load order, are m_pairEdges[m_edgeBegin[u - 1]] ..
+    // m_pairEdges[m_edgeBegin[u] - 1], each of them belonging to pair m_edgePairs[i] (of the same
+    // entry). Edges whose ends lie outside 1..N are left out. m_unitWeights: every pair's deciding
+    // edge weighs exactly 1.0.
     static constexpr std::uint32_t kDear = 0x80000000u;
     static constexpr std::uint32_t kToMask = 0x7fffffffu;
     static constexpr long long kNoRoute = -1LL << 40;
@@ -170,6 +171,12 @@ private:
     mutable std::vector<std::uint32_t> m_edgeBegin;
     mutable std::vector<std::uint32_t> m_pairEdges;
     mutable std::vector<std::uint32_t> m_edgePairs;
+
+    // Kept by AddNode and AddEdge: entry u counts the edges added from node u to a node added
+    // before (entry 0 is not used), m_addedEdges the edges added since Clear. The index build
+    // uses these counts when the tables have the sizes they imply, and checks them.
+    std::vector<std::uint32_t> m_addedFrom = std::vector<std::uint32_t>(1, 0);
+    std::size_t m_addedEdges = 0;
 
     // The edges that BuildPath marked since the last ResetSearch. They are all the marks only
     // while m_marksNoted: a rebuilt index means the tables changed, marks may have come with
