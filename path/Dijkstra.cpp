@@ -326,8 +326,13 @@ void CDijkstra::InitSearch(const CNode& start) {
     dist.assign(nodes.size(), kUnreached);
     prev.assign(nodes.size(), 0);
     dist[static_cast<std::size_t>(start.number - 1)] = 0;
+    // Mostly the records carry that route already (every request of the find-trip dialog
+    // prefers the same one): written only where it differs, the records stay clean in the
+    // cache and are not written back.
     for (CNode& node : nodes) {
-        node.route = start.route;
+        if (node.route != start.route) {
+            node.route = start.route;
+        }
     }
 }
 
@@ -355,16 +360,19 @@ void CDijkstra::InitSearch(const CNode& start) {
 //    settled later replaces it.
 //
 // 3. This search settles by buckets: by ascending distance, but within a bucket in the order
-//    the nodes were queued. Distances are those of any Dijkstra search. Every member of S(v) is
-//    settled and offers its way into v exactly once: one pair per (u, v), the first edge in load
-//    order, so a parallel edge counts neither twice nor by its own route; a self-loop offers
-//    more than the node holds and changes nothing. A node outside S(v) offers more than d(v). So
-//    v holds d(v) from the first member of S(v) settled here, set by a strictly cheaper way, and
-//    every later offer equal to what v holds comes from another member of S(v). If each of
-//    those replaces the predecessor p exactly when (d(u), u) < (d(p), p), the predecessor ends
-//    as the least member of S(v) whatever order they came in, which is the step-by-step
-//    search's. (Before v holds d(v), ways of its other in-neighbours may set and swap its
-//    predecessor; the first strictly cheaper way of S(v) overwrites them all.)
+//    the nodes were queued. Distances are those of any Dijkstra search, and every reached node
+//    is settled once, from the bucket of its final distance: it is queued once for each
+//    distance it is lowered to, and met at a distance it has since gone below, it is passed
+//    over. Every member of S(v) is settled and offers its way into v exactly once: one pair
+//    per (u, v), the first edge in load order, so a parallel edge counts neither twice nor by
+//    its own route; a self-loop offers more than the node holds and changes nothing. A node
+//    outside S(v) offers more than d(v). So v holds d(v) from the first member of S(v) settled
+//    here, set by a strictly cheaper way, and every later offer equal to what v holds comes
+//    from another member of S(v). If each of those replaces the predecessor p exactly when
+//    (d(u), u) < (d(p), p), the predecessor ends as the least member of S(v) whatever order
+//    they came in, which is the step-by-step search's. (Before v holds d(v), ways of its other
+//    in-neighbours may set and swap its predecessor; the first strictly cheaper way of S(v)
+//    overwrites them all.)
 //
 // 4. That comparison, when u, settled at D (the bucket being taken out), offers v a way equal to
 //    what v holds through p: p was settled before u, so d(p) <= D. If d(p) < D, p stays. If
@@ -442,22 +450,23 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
             const int number = static_cast<int>(u) + 1;
             const std::uint32_t last = outBegin[u + 1];
             for (std::uint32_t j = outBegin[u]; j < last; ++j) {
+                // Cheap and dear hops mix in no order a guess could follow: their difference
+                // is made by arithmetic, not by a branch.
                 const std::uint32_t arc = arcs[j];
-                const bool isCheap = (arc & kDear) == 0;
-                const int through = d + (isCheap ? 1 : 10);
+                const std::uint32_t dearHop = arc >> 31;
+                const int through = d + 1 + 9 * static_cast<int>(dearHop);
                 const std::uint32_t v = arc & kToMask;
                 if (through < distance[v]) {
                     distance[v] = through;
                     before[v] = number;
-                    if (isCheap) {
-                        *cheap++ = v;
-                    } else {
-                        *dear++ = v;
-                    }
+                    std::uint32_t* const into = dearHop != 0 ? dear : cheap;
+                    *into = v;
+                    cheap += 1 - dearHop;
+                    dear += dearHop;
                 } else if (through == distance[v]) {
                     // An equally cheap way: the rule of point 4 above.
                     const int p = before[v];
-                    if (number < p && (!isCheap || distance[p - 1] == d)) {
+                    if (number < p && (dearHop != 0 || distance[p - 1] == d)) {
                         before[v] = number;
                     }
                 }
