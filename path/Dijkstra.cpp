@@ -131,9 +131,11 @@ void CDijkstra::EnsureIndex() const {
         std::uint32_t* const next = fill.data();
         std::uint32_t placed = 0;
         bool unit = true;
+        bool marked = false;
         for (std::size_t i = 0; i < m; ++i) {
             const CEdge& e = table[i];
             unit &= e.weight == 1.0;
+            marked |= e.onPath;
             if (inRange(e.from) & inRange(e.to)) {
                 const auto u = static_cast<std::size_t>(e.from);
                 const std::uint32_t at = next[u - 1]++;
@@ -147,6 +149,9 @@ void CDijkstra::EnsureIndex() const {
             }
         }
         unitWeights = unit;
+        // Without a marked edge, the marks that BuildPath notes are all there will be: the
+        // next search need not clear the whole edge table (as after a load).
+        m_marksNoted = !marked;
         // No run overflowed, so all are full when as many edges were placed as counted.
         return placed == kept;
     };

@@ -179,8 +179,8 @@ private:
     std::size_t m_addedEdges = 0;
 
     // The edges that BuildPath marked since the last ResetSearch. They are all the marks only
-    // while m_marksNoted: a rebuilt index means the tables changed, marks may have come with
-    // them, and the next ResetSearch clears every edge.
+    // while m_marksNoted: a rebuilt index means the tables changed, and when marks came with
+    // them (the build sees every edge), the next ResetSearch clears every edge.
     mutable bool m_marksNoted = false;
     std::vector<std::uint32_t> m_marked;
 

@@ -265,6 +265,18 @@ TEST(DijkstraMarks, ANewTreeClearsMarksThatCameWithTheTables) {
                   {2, 4, {false, true, true, false, false}}});
 }
 
+// A mark set by hand in a freshly filled table, the table's size unchanged: the first tree
+// clears it like any other.
+TEST(DijkstraMarks, AMarkSetByHandBeforeTheFirstTreeIsCleared) {
+    CDijkstra fast;
+    CDijkstra plain;
+    Build(fast, 4, kRing4);
+    Build(plain, 4, kRing4);
+    fast.edges[3].onPath = true;
+    plain.edges[3].onPath = true;
+    RunMarkSteps(fast, plain, {{1, 2, {true, false, false, false}}});
+}
+
 // ---- Networks of route lines ----------------------------------------------------------------
 
 struct LineNetwork {
