@@ -3,13 +3,13 @@
 #include "base/Utf8.h"
 
 #include <climits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace text {
 
-bool IsWhiteSpace(char16_t c) {
-    if (c <= 0x20) {
-        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-    }
+bool IsWhiteSpaceAbove0x84(char16_t c) {
     switch (c) {
     case 0x0085:
     case 0x00A0:
@@ -25,41 +25,59 @@ bool IsWhiteSpace(char16_t c) {
     }
 }
 
-namespace {
-
-std::size_t LeadingWhiteSpace(CStringView s) {
+void TrimLeft(CString& s) {
     std::size_t n = 0;
     while (n < s.size() && IsWhiteSpace(s[n])) {
         ++n;
     }
-    return n;
-}
-
-std::size_t TrailingWhiteSpace(CStringView s) {
-    std::size_t n = 0;
-    while (n < s.size() && IsWhiteSpace(s[s.size() - 1 - n])) {
-        ++n;
-    }
-    return n;
-}
-
-} // namespace
-
-CStringView Trimmed(CStringView s) {
-    s.remove_prefix(LeadingWhiteSpace(s));
-    s.remove_suffix(TrailingWhiteSpace(s));
-    return s;
-}
-
-void TrimLeft(CString& s) {
-    s.erase(0, LeadingWhiteSpace(s));
+    s.erase(0, n);
 }
 
 void TrimRight(CString& s) {
-    s.resize(s.size() - TrailingWhiteSpace(s));
+    std::size_t n = s.size();
+    while (n > 0 && IsWhiteSpace(s[n - 1])) {
+        --n;
+    }
+    s.resize(n);
 }
 
-int ParseInt(CStringView s) {
+std::size_t FindUnit(CStringView s, char16_t unit) {
+    const char16_t* const begin = s.data();
+    const char16_t* p = begin;
+    const char16_t* const end = begin + s.size();
+#ifdef __SSE2__
+    if (s.size() >= 8) {
+        const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+        const auto at = [&](const char16_t* q) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        };
+        for (; end - p >= 8; p += 8) {
+            if (const unsigned mask = at(p); mask != 0) {
+                return static_cast<std::size_t>(p - begin) +
+                       static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+            }
+        }
+        if (p == end) {
+            return s.size();
+        }
+        // The last eight units, overlapping those already read.
+        const char16_t* const last = end - 8;
+        const unsigned mask = at(last) >> (2 * (p - last));
+        return mask == 0 ? s.size()
+                         : static_cast<std::size_t>(p - begin) +
+                               static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == unit) {
+            break;
+        }
+    }
+    return static_cast<std::size_t>(p - begin);
+}
+
+IntReading ReadInt(CStringView s) {
     std::size_t i = 0;
     while (i < s.size() && IsWhiteSpace(s[i])) {
         ++i;
@@ -72,6 +90,7 @@ int ParseInt(CStringView s) {
     // Accumulate as a negative magnitude so that INT_MIN needs no special case.
     long long value = 0;
     bool saturated = false;
+    const std::size_t firstDigit = i;
     for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
         if (!saturated) {
             value = value * 10 - (s[i] - u'0');
@@ -80,13 +99,20 @@ int ParseInt(CStringView s) {
             }
         }
     }
+    IntReading reading;
+    reading.plain = i > firstDigit && Trimmed(s.substr(i)).empty();
     if (saturated) {
-        return negative ? INT_MIN : INT_MAX;
+        reading.value = negative ? INT_MIN : INT_MAX;
+        reading.clamped = true;
+    } else if (negative) {
+        reading.value = static_cast<int>(value);
+    } else if (value < -static_cast<long long>(INT_MAX)) {
+        reading.value = INT_MAX;
+        reading.clamped = true;
+    } else {
+        reading.value = static_cast<int>(-value);
     }
-    if (negative) {
-        return static_cast<int>(value);
-    }
-    return value < -static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(-value);
+    return reading;
 }
 
 CString FormatInt(int value) {

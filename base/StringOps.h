@@ -2,6 +2,7 @@
 
 #include "base/CString.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,18 +10,49 @@
 // The string operations the route loader and the answers rely on, with their exact meanings.
 namespace text {
 
+bool IsWhiteSpaceAbove0x84(char16_t c);
+
 // Unicode White_Space: the characters that TrimLeft, TrimRight and Trimmed remove. A route
-// file's line and each of its stop names are trimmed of these.
-bool IsWhiteSpace(char16_t c);
+// file's line and each of its stop names are trimmed of these. Inline, because the loader asks
+// it at both ends of every name, nearly always of a letter.
+inline bool IsWhiteSpace(char16_t c) {
+    if (c <= 0x20) {
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    }
+    return c >= 0x85 && IsWhiteSpaceAbove0x84(c);
+}
 
 // `s` without the white space at its start and end; white space inside stays.
-CStringView Trimmed(CStringView s);
+inline CStringView Trimmed(CStringView s) {
+    while (!s.empty() && IsWhiteSpace(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsWhiteSpace(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
 void TrimLeft(CString& s);
 void TrimRight(CString& s);
 
-// Decimal integer as wcstol reads it in base 10 (leading white space, optional sign, digits up to
-// the first other character; 0 without digits), clamped to the int range.
-int ParseInt(CStringView s);
+// Position of the first `unit` in `s`, or s.size() when there is none. Reads eight units at a
+// time where the processor can: the loader looks for every tab, hyphen and full stop this way.
+std::size_t FindUnit(CStringView s, char16_t unit);
+
+// What reading a decimal integer as wcstol does in base 10 met: leading white space, an optional
+// sign, digits up to the first other character; 0 without digits; clamped to the int range.
+struct IntReading {
+    int value = 0;
+    // Digits (at least one) with nothing but white space around them and the sign: the value is
+    // what is written, unless it is clamped.
+    bool plain = false;
+    // The digits give a value outside the int range; `value` is then its limit.
+    bool clamped = false;
+};
+IntReading ReadInt(CStringView s);
+inline int ParseInt(CStringView s) {
+    return ReadInt(s).value;
+}
 
 // "%d"
 CString FormatInt(int value);

@@ -1,19 +1,43 @@
-// Loading route files: generated networks of a city's and of a large size, and the real
-// networks where they are present.
+// Loading route files, measured against the read floor: reading the same file in blocks and one
+// pass over it counting LF, TAB and '-' (the least any loader must do). The generated city and
+// large networks, and Hồ Chí Minh where the real networks are present.
+//
+//   bench_load [Google Benchmark options]
+//       warm repeats of the floor and of the load of each file, then the table of load / floor
+//       (medians when --benchmark_repetitions is given)
+//   bench_load --fresh [RUNS] [FILE]...
+//       the first load in a fresh process: RUNS processes (default 15) per file, each reading the
+//       floor once and then loading once; the medians, load / floor and the largest resident
+//       size. Without FILE: the generated large network and Hồ Chí Minh.
 #include "base/StringOps.h"
 #include "network/BusGraph.h"
 #include "testing/NetworkGenerator.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <map>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-// A generated route file in the temporary folder, removed when the benchmark ends.
+// A generated route file in the temporary folder, removed at exit.
 class TempFile {
 public:
     TempFile(const std::string& name, const netgen::Options& options)
@@ -21,53 +45,323 @@ public:
                   ("nalvo-bench-" + std::to_string(::getpid()) + "-" + name))
                      .string()) {
         if (!netgen::WriteRouteFile(m_path, options)) {
-            std::abort();
+            std::fprintf(stderr, "bench_load: cannot write %s\n", m_path.c_str());
+            std::exit(2);
         }
     }
     ~TempFile() { std::remove(m_path.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
     const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;
 };
 
-void LoadFile(benchmark::State& state, const std::string& path) {
-    const CString list = text::FromNativeBytes(path);
-    const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
+// What the floor counts; returned so that the pass cannot be left out.
+struct FloorCounts {
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t tabs = 0;
+    std::uint64_t hyphens = 0;
+};
+
+// Reads the file in blocks as the loader's reader does and counts LF, TAB and '-': in 16-bit
+// units after a UTF-16 order mark, in bytes otherwise.
+FloorCounts ReadFloor(const std::string& path) {
+    constexpr std::size_t kBlock = std::size_t(1) << 18;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "bench_load: cannot open %s\n", path.c_str());
+        std::exit(2);
+    }
+    const auto block = std::make_unique_for_overwrite<char16_t[]>(kBlock / 2);
+    auto* bytes = reinterpret_cast<unsigned char*>(block.get());
+    FloorCounts counts;
+    bool first = true;
+    bool wide = false;
+    std::size_t held = 0; // an odd byte carried to the next block in 16-bit mode
+    for (;;) {
+        const ssize_t got = ::read(fd, bytes + held, kBlock - held);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        std::size_t n = held + static_cast<std::size_t>(got);
+        std::size_t from = 0;
+        if (first) {
+            first = false;
+            wide = n >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) ||
+                              (bytes[0] == 0xFE && bytes[1] == 0xFF));
+            from = wide ? 2 : 0;
+        }
+        if (wide) {
+            const char16_t* units = block.get();
+            for (std::size_t i = from / 2; i < n / 2; ++i) {
+                counts.lineFeeds += units[i] == u'\n';
+                counts.tabs += units[i] == u'\t';
+                counts.hyphens += units[i] == u'-';
+            }
+            held = n % 2;
+            if (held != 0) {
+                bytes[0] = bytes[n - 1];
+            }
+        } else {
+            for (std::size_t i = from; i < n; ++i) {
+                counts.lineFeeds += bytes[i] == '\n';
+                counts.tabs += bytes[i] == '\t';
+                counts.hyphens += bytes[i] == '-';
+            }
+        }
+    }
+    ::close(fd);
+    return counts;
+}
+
+std::size_t LoadOnce(BUS::BusGraph& graph, const std::string& path) {
+    graph.Load(text::FromNativeBytes(path));
+    return graph.m_dijkstra.edges.size();
+}
+
+void BM_Floor(benchmark::State& state, const std::string& path) {
+    FloorCounts counts;
+    for (auto _ : state) {
+        counts = ReadFloor(path);
+        benchmark::DoNotOptimize(counts);
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    state.counters["LF"] = static_cast<double>(counts.lineFeeds);
+}
+
+void BM_Load(benchmark::State& state, const std::string& path) {
     BUS::BusGraph graph;
     for (auto _ : state) {
-        graph.Load(list);
-        benchmark::DoNotOptimize(graph.m_stopNames.data());
+        benchmark::DoNotOptimize(LoadOnce(graph, path));
     }
-    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
     state.counters["lines"] = static_cast<double>(graph.m_paths.size());
     state.counters["stops"] = static_cast<double>(graph.m_stopNames.size());
     state.counters["edges"] = static_cast<double>(graph.m_dijkstra.edges.size());
 }
 
-void BM_LoadCity(benchmark::State& state) {
-    static const TempFile file("city.txt", netgen::City());
-    LoadFile(state, file.Path());
-}
-BENCHMARK(BM_LoadCity)->Unit(benchmark::kMillisecond);
-
-void BM_LoadLarge(benchmark::State& state) {
-    static const TempFile file("large.txt", netgen::Large());
-    LoadFile(state, file.Path());
-}
-BENCHMARK(BM_LoadLarge)->Unit(benchmark::kMillisecond);
-
-void BM_LoadHoChiMinh(benchmark::State& state) {
+std::string HoChiMinhPath() {
     const std::filesystem::path path =
         std::filesystem::path(NALVO_SHARED_DATA) / "real/HoChiMinh/HoChiMinh.txt";
-    if (!std::filesystem::exists(path)) {
-        state.SkipWithError("the real networks are not here");
-        return;
-    }
-    LoadFile(state, path.string());
+    return std::filesystem::exists(path) ? path.string() : std::string();
 }
-BENCHMARK(BM_LoadHoChiMinh)->Unit(benchmark::kMillisecond);
+
+// Keeps the real time of each "floor/NAME" and "load/NAME" run (the median of repetitions where
+// there are any) to print load / floor at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median)) {
+                continue;
+            }
+            // With repetitions the median comes after the runs and replaces them.
+            m_times[run.run_name.function_name] =
+                run.GetAdjustedRealTime() / UnitsPerMillisecond(run.time_unit);
+        }
+    }
+
+    void PrintRatios(const std::vector<std::string>& names) const {
+        std::printf("\n%-12s %12s %12s %12s\n", "file", "load ms", "floor ms", "load/floor");
+        for (const std::string& name : names) {
+            const auto load = m_times.find("load/" + name);
+            const auto floor = m_times.find("floor/" + name);
+            if (load == m_times.end() || floor == m_times.end()) {
+                continue;
+            }
+            std::printf("%-12s %12.3f %12.3f %12.2f\n", name.c_str(), load->second, floor->second,
+                        load->second / floor->second);
+        }
+    }
+
+private:
+    static double UnitsPerMillisecond(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e6;
+        case benchmark::kMicrosecond:
+            return 1e3;
+        case benchmark::kMillisecond:
+            return 1.0;
+        case benchmark::kSecond:
+            return 1e-3;
+        }
+        return 1.0;
+    }
+
+    std::map<std::string, double> m_times;
+};
+
+// ---- First load in a fresh process ----
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// In a fresh process: the floor once, then one load; "FLOOR_MS LOAD_MS" on stdout.
+int FreshOne(const std::string& path) {
+    auto start = std::chrono::steady_clock::now();
+    const FloorCounts counts = ReadFloor(path);
+    const double floor = MillisecondsSince(start);
+    BUS::BusGraph graph;
+    start = std::chrono::steady_clock::now();
+    const std::size_t edges = LoadOnce(graph, path);
+    const double load = MillisecondsSince(start);
+    std::printf("%.4f %.4f %llu %zu\n", floor, load,
+                static_cast<unsigned long long>(counts.lineFeeds), edges);
+    return 0;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+struct FreshRun {
+    double floor = 0;
+    double load = 0;
+    long maxRssKb = 0;
+};
+
+FreshRun SpawnFreshOne(const std::string& path) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        std::perror("bench_load: pipe");
+        std::exit(2);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string self = "/proc/self/exe";
+    std::string mode = "--fresh-one";
+    std::string file = path;
+    char* argv[] = {self.data(), mode.data(), file.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) != 0) {
+        std::perror("bench_load: spawn");
+        std::exit(2);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_load: the fresh run on %s failed\n", path.c_str());
+        std::exit(2);
+    }
+    FreshRun run;
+    if (std::sscanf(out.c_str(), "%lf %lf", &run.floor, &run.load) != 2) {
+        std::fprintf(stderr, "bench_load: unexpected output of a fresh run: %s\n", out.c_str());
+        std::exit(2);
+    }
+    run.maxRssKb = usage.ru_maxrss;
+    return run;
+}
+
+int Fresh(int runs, const std::vector<std::pair<std::string, std::string>>& files) {
+    std::printf("first load in a fresh process, %d processes per file (medians; min-max)\n", runs);
+    std::printf("%-12s %10s %17s %10s %17s %11s %9s\n", "file", "MB", "load ms", "floor ms", "",
+                "load/floor", "max RSS MB");
+    for (const auto& [name, path] : files) {
+        std::vector<double> loads;
+        std::vector<double> floors;
+        std::vector<double> ratios;
+        long rss = 0;
+        for (int i = 0; i < runs; ++i) {
+            const FreshRun run = SpawnFreshOne(path);
+            loads.push_back(run.load);
+            floors.push_back(run.floor);
+            ratios.push_back(run.load / run.floor);
+            rss = std::max(rss, run.maxRssKb);
+        }
+        const auto [minLoad, maxLoad] = std::minmax_element(loads.begin(), loads.end());
+        const auto [minFloor, maxFloor] = std::minmax_element(floors.begin(), floors.end());
+        std::printf("%-12s %10.2f %8.3f (%.1f-%.1f) %10.3f (%.2f-%.2f) %9.2f %10.1f\n",
+                    name.c_str(), static_cast<double>(std::filesystem::file_size(path)) / (1 << 20),
+                    Median(loads), *minLoad, *maxLoad, Median(floors), *minFloor, *maxFloor,
+                    Median(loads) / Median(floors), static_cast<double>(rss) / 1024);
+    }
+    return 0;
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--fresh-one") == 0) {
+        return FreshOne(argv[2]);
+    }
+    std::unique_ptr<TempFile> large;
+    const auto largePath = [&large] {
+        if (!large) {
+            large = std::make_unique<TempFile>("large.txt", netgen::Large());
+        }
+        return large->Path();
+    };
+    if (argc >= 2 && std::strcmp(argv[1], "--fresh") == 0) {
+        int runs = 15;
+        int next = 2;
+        if (argc > 2 && std::atoi(argv[2]) > 0) {
+            runs = std::atoi(argv[2]);
+            next = 3;
+        }
+        std::vector<std::pair<std::string, std::string>> files;
+        for (int i = next; i < argc; ++i) {
+            files.emplace_back(std::filesystem::path(argv[i]).stem().string(), argv[i]);
+        }
+        if (files.empty()) {
+            files.emplace_back("large", largePath());
+            if (const std::string hcm = HoChiMinhPath(); !hcm.empty()) {
+                files.emplace_back("HoChiMinh", hcm);
+            }
+        }
+        return Fresh(runs, files);
+    }
+
+    static const TempFile city("city.txt", netgen::City());
+    std::vector<std::pair<std::string, std::string>> files = {{"city", city.Path()},
+                                                              {"large", largePath()}};
+    if (const std::string hcm = HoChiMinhPath(); !hcm.empty()) {
+        files.emplace_back("HoChiMinh", hcm);
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, path] : files) {
+        names.push_back(name);
+        benchmark::RegisterBenchmark(("floor/" + name).c_str(), BM_Floor, path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("load/" + name).c_str(), BM_Load, path)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.PrintRatios(names);
+    return 0;
+}

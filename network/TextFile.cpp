@@ -3,15 +3,20 @@
 #include "base/DevicePath.h"
 #include "base/Utf8.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t(1) << 18;
+constexpr std::size_t kByteBlock = std::size_t(1) << 18;
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
 
@@ -56,6 +61,49 @@ std::size_t ReadFully(int fd, unsigned char* into, std::size_t n, bool& failed) 
     return got;
 }
 
+// Position of the first CR or LF among the `n` units at `p`, or n.
+std::size_t FindLineEnd(const char16_t* p, std::size_t n) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(static_cast<short>(kCR));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(kLF));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf))));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == kCR || p[i] == kLF) {
+            break;
+        }
+    }
+    return i;
+}
+
+// Widens the run of ASCII bytes at the start of [in, in + n) into `out`; returns its length.
+std::size_t WidenAscii(const unsigned char* in, std::size_t n, char16_t* out) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(bytes) != 0) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < n && in[i] < 0x80; ++i) {
+        out[i] = in[i];
+    }
+    return i;
+}
+
 } // namespace
 
 TextFile::TextFile() = default;
@@ -77,28 +125,33 @@ bool TextFile::Open(const CString& path) {
         Close();
         return false;
     }
-    if (!m_buf) {
-        m_buf = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+    // A buffer grown for a long line of the previous file is not kept.
+    if (m_capacity != kBlockUnits) {
+        m_units = std::make_unique_for_overwrite<char16_t[]>(kBlockUnits);
+        m_capacity = kBlockUnits;
     }
-    m_pos = 0;
-    m_len = 0;
-    m_atEnd = false;
+    unsigned char first[2] = {0, 0};
     bool failed = false;
-    const std::size_t got = ReadFully(m_hFile, m_buf.get(), 2, failed);
+    const std::size_t got = ReadFully(m_hFile, first, 2, failed);
     if (failed) {
         Close();
         return false;
     }
+    m_atEnd = false;
     if (got == 2 &&
-        ((m_buf[0] == 0xFF && m_buf[1] == 0xFE) || (m_buf[0] == 0xFE && m_buf[1] == 0xFF))) {
+        ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF))) {
         m_bUnicode = 1;
-        m_bigEndian = m_buf[0] == 0xFE;
+        m_bigEndian = first[0] == 0xFE;
         m_checkUtf8Mark = false;
     } else {
         // Single-byte text: the bytes just read are the start of the text.
         m_bUnicode = 0;
         m_bigEndian = false;
-        m_len = got;
+        if (!m_bytes) {
+            m_bytes = std::make_unique_for_overwrite<unsigned char[]>(kByteBlock);
+        }
+        std::memcpy(m_bytes.get(), first, got);
+        m_byteLen = got;
         m_checkUtf8Mark = true;
         m_atEnd = got < 2;
     }
@@ -112,127 +165,191 @@ void TextFile::Close() {
     m_hFile = -1;
     m_pos = 0;
     m_len = 0;
+    m_scanned = 0;
+    m_oddByte = false;
+    m_bytePos = 0;
+    m_byteLen = 0;
     m_atEnd = true;
 }
 
-// Makes at least `wanted` unread bytes available where the file still has them. Returns false
-// when fewer remain (the end of the file, or a read error, which counts as the end).
-bool TextFile::Fill(std::size_t wanted) {
-    while (m_len - m_pos < wanted) {
-        if (m_atEnd) {
-            return false;
-        }
-        if (m_pos > 0) {
-            std::memmove(m_buf.get(), m_buf.get() + m_pos, m_len - m_pos);
-            m_len -= m_pos;
-            m_pos = 0;
-        }
-        const ssize_t r = ::read(m_hFile, m_buf.get() + m_len, kBufferSize - m_len);
+std::size_t TextFile::ReadSome(unsigned char* into, std::size_t n) {
+    for (;;) {
+        const ssize_t r = ::read(m_hFile, into, n);
         if (r < 0 && errno == EINTR) {
             continue;
         }
         if (r <= 0) {
             m_atEnd = true;
-            return m_len - m_pos >= wanted;
+            return 0;
         }
-        m_len += static_cast<std::size_t>(r);
+        return static_cast<std::size_t>(r);
     }
-    return true;
 }
 
-bool TextFile::ReadLine(CString& line) {
-    line.clear();
+void TextFile::MakeRoom() {
+    const std::size_t bytes = 2 * (m_len - m_pos) + (m_oddByte ? 1 : 0);
+    if (m_pos > 0) {
+        std::memmove(m_units.get(), m_units.get() + m_pos, bytes);
+        m_len -= m_pos;
+        m_pos = 0;
+    }
+    // Room for two units at least: a code point beyond U+FFFF takes two.
+    if (m_capacity - m_len < 2) {
+        auto grown = std::make_unique_for_overwrite<char16_t[]>(2 * m_capacity);
+        std::memcpy(grown.get(), m_units.get(), bytes);
+        m_units = std::move(grown);
+        m_capacity *= 2;
+    }
+}
+
+bool TextFile::FillUnits() {
+    if (m_hFile < 0 || !MoreMayCome()) {
+        return false;
+    }
+    return m_bUnicode ? FillWide() : FillSingleByte();
+}
+
+bool TextFile::FillWide() {
+    // The units are the file's bytes where its byte order is the machine's.
+    const bool swap = m_bigEndian != (std::endian::native == std::endian::big);
+    for (;;) {
+        MakeRoom();
+        auto* bytes = reinterpret_cast<unsigned char*>(m_units.get());
+        const std::size_t held = 2 * m_len + (m_oddByte ? 1 : 0);
+        const std::size_t got = ReadSome(bytes + held, 2 * m_capacity - held);
+        if (got == 0) {
+            return false; // a half unit left at the end of an odd-length file is dropped
+        }
+        const std::size_t total = held + got;
+        const std::size_t len = total / 2;
+        if (swap) {
+            for (std::size_t i = m_len; i < len; ++i) {
+                m_units[i] = static_cast<char16_t>((m_units[i] >> 8) | (m_units[i] << 8));
+            }
+        }
+        const bool added = len > m_len;
+        m_len = len;
+        m_oddByte = total % 2 != 0;
+        if (added) {
+            return true;
+        }
+    }
+}
+
+bool TextFile::FillSingleByte() {
+    const auto readMore = [this] {
+        if (m_bytePos > 0) {
+            std::memmove(m_bytes.get(), m_bytes.get() + m_bytePos, m_byteLen - m_bytePos);
+            m_byteLen -= m_bytePos;
+            m_bytePos = 0;
+        }
+        m_byteLen += ReadSome(m_bytes.get() + m_byteLen, kByteBlock - m_byteLen);
+    };
+    if (m_checkUtf8Mark) {
+        m_checkUtf8Mark = false;
+        while (m_byteLen - m_bytePos < 3 && !m_atEnd) {
+            readMore();
+        }
+        if (m_byteLen - m_bytePos >= 3 && m_bytes[m_bytePos] == 0xEF &&
+            m_bytes[m_bytePos + 1] == 0xBB && m_bytes[m_bytePos + 2] == 0xBF) {
+            m_bytePos += 3;
+        }
+    }
+    for (;;) {
+        // A UTF-8 sequence is up to four bytes long: decoded only once all of them are in.
+        if (m_byteLen - m_bytePos < 4 && !m_atEnd) {
+            readMore();
+            continue;
+        }
+        if (m_bytePos == m_byteLen) {
+            return false;
+        }
+        MakeRoom();
+        const unsigned char* in = m_bytes.get() + m_bytePos;
+        const unsigned char* const inEnd = m_bytes.get() + m_byteLen;
+        char16_t* out = m_units.get() + m_len;
+        char16_t* const outEnd = m_units.get() + m_capacity;
+        while (in != inEnd && out != outEnd) {
+            const std::size_t ascii =
+                WidenAscii(in,
+                           std::min<std::size_t>(static_cast<std::size_t>(inEnd - in),
+                                                 static_cast<std::size_t>(outEnd - out)),
+                           out);
+            in += ascii;
+            out += ascii;
+            if (in == inEnd || out == outEnd) {
+                break;
+            }
+            // A byte of 0x80 or above: a UTF-8 sequence when the bytes form one, else
+            // Windows-1258.
+            if (inEnd - in < 4 && !m_atEnd) {
+                break;
+            }
+            char32_t cp = 0;
+            const std::size_t len = utf8::Decode(in, static_cast<std::size_t>(inEnd - in), cp);
+            if (len == 0) {
+                *out++ = kCp1258[*in - 0x80];
+                ++in;
+            } else if (cp < 0x10000) {
+                *out++ = static_cast<char16_t>(cp);
+                in += len;
+            } else {
+                if (outEnd - out < 2) {
+                    break;
+                }
+                cp -= 0x10000;
+                *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+                *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+                in += len;
+            }
+        }
+        const auto produced = static_cast<std::size_t>(out - (m_units.get() + m_len));
+        m_bytePos = static_cast<std::size_t>(in - m_bytes.get());
+        m_len += produced;
+        if (produced > 0) {
+            return true;
+        }
+    }
+}
+
+bool TextFile::ReadLine(CStringView& line) {
+    line = CStringView();
     if (m_hFile < 0) {
         return false;
     }
-    return m_bUnicode ? ReadWide(line) : ReadSingleByte(line);
-}
-
-bool TextFile::ReadWide(CString& line) {
     for (;;) {
-        if (!Fill(2)) {
-            // A half unit left at the end of an odd-length file is dropped.
-            m_pos = m_len;
-            return !line.empty();
-        }
-        const unsigned char* p = m_buf.get() + m_pos;
-        const std::size_t units = (m_len - m_pos) / 2;
-        const int hi = m_bigEndian ? 0 : 1;
-        const int lo = 1 - hi;
-        std::size_t i = 0;
-        char16_t u = 0;
-        for (; i < units; ++i) {
-            u = static_cast<char16_t>((p[2 * i + hi] << 8) | p[2 * i + lo]);
-            if (u == kCR || u == kLF) {
-                break;
+        const char16_t* p = m_units.get() + m_pos;
+        const std::size_t n = m_len - m_pos;
+        const std::size_t i = m_scanned + FindLineEnd(p + m_scanned, n - m_scanned);
+        if (i < n) {
+            // A CR is the first half of a CR LF pair when an LF follows: it must be in.
+            if (p[i] == kCR && i + 1 == n && MoreMayCome()) {
+                m_scanned = i;
+                FillUnits();
+                continue;
             }
-        }
-        const std::size_t old = line.size();
-        line.resize(old + i);
-        for (std::size_t k = 0; k < i; ++k) {
-            line[old + k] = static_cast<char16_t>((p[2 * k + hi] << 8) | p[2 * k + lo]);
-        }
-        if (i == units) {
-            m_pos += 2 * units;
-            continue;
-        }
-        m_pos += 2 * (i + 1);
-        if (u == kCR && Fill(2)) {
-            const unsigned char* q = m_buf.get() + m_pos;
-            if (static_cast<char16_t>((q[hi] << 8) | q[lo]) == kLF) {
-                m_pos += 2;
-            }
-        }
-        return true;
-    }
-}
-
-bool TextFile::ReadSingleByte(CString& line) {
-    if (m_checkUtf8Mark) {
-        m_checkUtf8Mark = false;
-        if (Fill(3) && m_buf[m_pos] == 0xEF && m_buf[m_pos + 1] == 0xBB &&
-            m_buf[m_pos + 2] == 0xBF) {
-            m_pos += 3;
-        }
-    }
-    for (;;) {
-        if (!Fill(1)) {
-            return !line.empty();
-        }
-        // Plain ASCII runs are copied in one go.
-        const unsigned char* p = m_buf.get() + m_pos;
-        const std::size_t avail = m_len - m_pos;
-        std::size_t i = 0;
-        while (i < avail && p[i] < 0x80 && p[i] != '\r' && p[i] != '\n') {
-            ++i;
-        }
-        line.append(p, p + i);
-        m_pos += i;
-        if (i == avail) {
-            continue;
-        }
-        const unsigned char b = p[i];
-        if (b == '\n') {
-            ++m_pos;
-            return true;
-        }
-        if (b == '\r') {
-            ++m_pos;
-            if (Fill(1) && m_buf[m_pos] == '\n') {
+            line = CStringView(p, i);
+            m_pos += i + 1;
+            if (p[i] == kCR && m_pos < m_len && m_units[m_pos] == kLF) {
                 ++m_pos;
             }
+            m_scanned = 0;
             return true;
         }
-        // A byte of 0x80 or above: a UTF-8 sequence when the bytes form one, else Windows-1258.
-        Fill(4);
-        char32_t cp = 0;
-        const std::size_t len = utf8::Decode(m_buf.get() + m_pos, m_len - m_pos, cp);
-        if (len == 0) {
-            line.push_back(kCp1258[m_buf[m_pos] - 0x80]);
-            ++m_pos;
-        } else {
-            utf8::AppendCodePoint(line, cp);
-            m_pos += len;
+        m_scanned = n;
+        if (!FillUnits()) {
+            // The last line, without a line end; nothing when nothing is left.
+            line = CStringView(m_units.get() + m_pos, m_len - m_pos);
+            m_pos = m_len;
+            m_scanned = 0;
+            return !line.empty();
         }
     }
+}
+
+bool TextFile::ReadLine(CString& line) {
+    CStringView view;
+    const bool read = ReadLine(view);
+    line.assign(view);
+    return read;
 }

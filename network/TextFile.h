@@ -6,8 +6,9 @@
 #include <memory>
 
 // Line reader for route files: UTF-16 after a byte-order mark, otherwise single-byte text
-// (UTF-8 where the bytes form it, Windows-1258 for every other byte). Reads in large blocks;
-// a line is returned without its line end (LF, CR LF, or a CR alone).
+// (UTF-8 where the bytes form it, Windows-1258 for every other byte). Reads in large blocks,
+// decoded into a buffer of UTF-16 units that lines are views of; a line is returned without its
+// line end (LF, CR LF, or a CR alone).
 class TextFile {
 public:
     TextFile();
@@ -20,22 +21,48 @@ public:
     bool Open(const CString& path);
     // Empties `line` and reads the next line into it. False at the end when nothing is left.
     bool ReadLine(CString& line);
+    // The same line as a view of the reader's buffer, valid until the next read or Close: a
+    // loader that takes what it needs from each line copies nothing else.
+    bool ReadLine(CStringView& line);
     void Close();
 
     bool IsOpen() const { return m_hFile >= 0; }
     bool IsUnicode() const { return m_bUnicode != 0; }
 
+    // Units decoded at once: a line longer than this grows the buffer to hold it whole.
+    static constexpr std::size_t kBlockUnits = std::size_t(1) << 17;
+
 private:
-    bool Fill(std::size_t wanted);
-    bool ReadWide(CString& line);
-    bool ReadSingleByte(CString& line);
+    // Decodes more of the file after the units held. False when nothing more comes (the end of
+    // the file, or a read error, which counts as the end).
+    bool FillUnits();
+    bool FillWide();
+    bool FillSingleByte();
+    // Whether the file or the bytes read from it and not yet decoded may give more units.
+    bool MoreMayCome() const { return !m_atEnd || m_bytePos < m_byteLen; }
+    // Moves the unread units to the front of the buffer, and doubles it when they fill it.
+    void MakeRoom();
+    // read() once into `into`; 0 at the end or on an error, after which m_atEnd is set.
+    std::size_t ReadSome(unsigned char* into, std::size_t n);
 
     int m_hFile = -1;   // file descriptor; -1 when closed
     int m_bUnicode = 0; // 1: 16-bit units after an order mark; 0: one byte per character
     bool m_bigEndian = false;
-    bool m_atEnd = false; // no more bytes will come from the file
+    bool m_atEnd = true; // no more bytes will come from the file
     bool m_checkUtf8Mark = false;
-    std::unique_ptr<unsigned char[]> m_buf;
-    std::size_t m_pos = 0; // next unread byte in m_buf
-    std::size_t m_len = 0; // bytes held in m_buf
+
+    // Decoded units: [m_pos, m_len) not yet returned; of those, the first m_scanned hold no line
+    // end. In 16-bit mode the file is read straight into this buffer, and m_oddByte tells that
+    // one byte of a unit not yet complete follows the units.
+    std::unique_ptr<char16_t[]> m_units;
+    std::size_t m_capacity = 0;
+    std::size_t m_pos = 0;
+    std::size_t m_len = 0;
+    std::size_t m_scanned = 0;
+    bool m_oddByte = false;
+
+    // Single-byte mode: the bytes read and not yet decoded, [m_bytePos, m_byteLen).
+    std::unique_ptr<unsigned char[]> m_bytes;
+    std::size_t m_bytePos = 0;
+    std::size_t m_byteLen = 0;
 };

@@ -87,34 +87,65 @@ struct IntCase {
     const char* name;
     CString text;
     int value;
+    bool plain;
+    bool clamped;
 };
 
 void PrintTo(const IntCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ParseInt : public ::testing::TestWithParam<IntCase> {};
+class ReadInt : public ::testing::TestWithParam<IntCase> {};
 
-TEST_P(ParseInt, ReadsLikeWcstolClampedToInt) {
-    EXPECT_EQ(text::ParseInt(GetParam().text), GetParam().value);
+TEST_P(ReadInt, ReadsLikeWcstolClampedToInt) {
+    const IntCase& c = GetParam();
+    const text::IntReading reading = text::ReadInt(c.text);
+    EXPECT_EQ(reading.value, c.value);
+    EXPECT_EQ(reading.plain, c.plain);
+    EXPECT_EQ(reading.clamped, c.clamped);
+    EXPECT_EQ(text::ParseInt(c.text), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    StringOps, ParseInt,
-    ::testing::Values(IntCase{"Plain", u"12", 12}, IntCase{"LeadingZeros", u"007", 7},
-                      IntCase{"LeadingWhiteSpace", u" \t 5", 5}, IntCase{"Plus", u"+9", 9},
-                      IntCase{"Minus", u"-3", -3}, IntCase{"StopsAtALetter", u"12A", 12},
-                      IntCase{"NoDigits", u"x7", 0}, IntCase{"Empty", u"", 0},
-                      IntCase{"SignAlone", u"-", 0}, IntCase{"SpaceAfterSign", u"- 4", 0},
-                      IntCase{"IntMax", u"2147483647", INT_MAX},
-                      IntCase{"JustAboveIntMax", u"2147483648", INT_MAX},
-                      IntCase{"IntMin", u"-2147483648", INT_MIN},
-                      IntCase{"JustBelowIntMin", u"-2147483649", INT_MIN},
-                      IntCase{"FarBeyond", u"99999999999999999999999999", INT_MAX},
-                      IntCase{"FarBelow", u"-99999999999999999999999999", INT_MIN},
-                      IntCase{"NonAsciiDigitsAreNotDigits", u"\u0663", 0},
-                      IntCase{"FullwidthDigitsAreNotDigits", u"\uFF11\uFF12", 0}),
+    StringOps, ReadInt,
+    ::testing::Values(
+        IntCase{"Plain", u"12", 12, true, false}, IntCase{"LeadingZeros", u"007", 7, true, false},
+        IntCase{"WhiteSpaceAround", u" \t 5\u00A0 ", 5, true, false},
+        IntCase{"Plus", u"+9", 9, true, false}, IntCase{"Minus", u"-3", -3, true, false},
+        IntCase{"MinusZero", u"-0", 0, true, false},
+        IntCase{"StopsAtALetter", u"12A", 12, false, false},
+        IntCase{"StopsAtInnerWhiteSpace", u"1 2", 1, false, false},
+        IntCase{"NoDigits", u"x7", 0, false, false}, IntCase{"Empty", u"", 0, false, false},
+        IntCase{"SignAlone", u"-", 0, false, false},
+        IntCase{"SpaceAfterSign", u"- 4", 0, false, false},
+        IntCase{"IntMax", u"2147483647", INT_MAX, true, false},
+        IntCase{"JustAboveIntMax", u"2147483648", INT_MAX, true, true},
+        IntCase{"PlusJustAboveIntMax", u"+2147483648", INT_MAX, true, true},
+        IntCase{"IntMin", u"-2147483648", INT_MIN, true, false},
+        IntCase{"IntMinWithLeadingZeros", u"-0002147483648", INT_MIN, true, false},
+        IntCase{"JustBelowIntMin", u"-2147483649", INT_MIN, true, true},
+        IntCase{"FarBeyond", u"99999999999999999999999999", INT_MAX, true, true},
+        IntCase{"FarBelowThenText", u"-99999999999999999999999999x", INT_MIN, false, true},
+        IntCase{"NonAsciiDigitsAreNotDigits", u"\u0663", 0, false, false},
+        IntCase{"FullwidthDigitsAreNotDigits", u"\uFF11\uFF12", 0, false, false}),
     testsupport::CaseName());
+
+// Every length around the eight units read at once, the unit at every place, and none.
+TEST(StringOps, FindUnitAtEveryPlace) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+        EXPECT_EQ(text::FindUnit(CString(length, u'a'), u'-'), length);
+        for (std::size_t at = 0; at < length; ++at) {
+            CString with(length, u'a');
+            with[at] = u'-';
+            if (at > 0) {
+                with[at - 1] = char16_t(0x2D00); // shares its low byte with the hyphen
+            }
+            with += u'-'; // a later one does not count
+            EXPECT_EQ(text::FindUnit(with, u'-'), at) << "length " << length;
+            EXPECT_EQ(text::FindUnit(CStringView(with).substr(0, at), u'-'), at);
+        }
+    }
+}
 
 TEST(StringOps, Utf8ConversionsAndNativeNames) {
     using testsupport::U;

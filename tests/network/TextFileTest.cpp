@@ -4,6 +4,7 @@
 #include "base/StringOps.h"
 #include "testing/TestSupport.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -148,6 +149,47 @@ TEST(TextFile, BlockBoundariesKeepTheLineRules) {
         EXPECT_EQ(ReadAll(dir.Write("be.txt", be)), expected) << "round " << round;
         EXPECT_EQ(ReadAll(dir.Write("u8.txt", text::ToUtf8(asText))), expected)
             << "round " << round;
+    }
+}
+
+// A line that fills the decoded buffer to its last unit or beyond, ending in a character of one,
+// three or four bytes or a Windows-1258 byte, then CR LF, a CR alone or LF, and another line or
+// the end: the line end is read as such in every mode, also when the file's last bytes are read
+// before the buffer has room for them, and the buffer grows for a line longer than itself.
+TEST(TextFile, LinesAroundTheBufferSize) {
+    TempDir dir;
+    const std::size_t block = TextFile::kBlockUnits;
+    for (const std::size_t length :
+         {block - 3, block - 2, block - 1, block, block + 1, 2 * block + 5}) {
+        // The character before the line end: ASCII, UTF-8 of two and four bytes, Windows-1258.
+        for (const char* last : {"a", "\xE1\xBA\xBF", "\xF0\x9F\x9A\x8C", "\xE9"}) {
+            for (const char* end : {"\r\n", "\r", "\n"}) {
+                for (const char* after : {"b", ""}) {
+                    const std::string firstLine = std::string(length, 'a') + last;
+                    const std::string utf8 = firstLine + end + after;
+                    const CString wide = U(std::string(length, 'a')) +
+                                         (last[0] == '\xE9' ? CString(u"é") : U(last)) +
+                                         U(std::string(end) + after);
+                    std::string le = kMark;
+                    std::string be = "\xFE\xFF";
+                    for (const char16_t c : wide) {
+                        le += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+                        be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+                    }
+                    std::vector<CString> expected = {wide.substr(0, wide.find_first_of(u"\r\n"))};
+                    if (after[0] != 0) {
+                        expected.push_back(u"b");
+                    }
+                    SCOPED_TRACE(::testing::Message()
+                                 << "length " << length << ", last " << std::strlen(last)
+                                 << ", end " << std::strlen(end) << (end[0] == '\r') << ", then "
+                                 << after);
+                    EXPECT_EQ(ReadAll(dir.Write("byte.txt", utf8)), expected);
+                    EXPECT_EQ(ReadAll(dir.Write("le.txt", le)), expected);
+                    EXPECT_EQ(ReadAll(dir.Write("be.txt", be)), expected);
+                }
+            }
+        }
     }
 }
 
