@@ -208,17 +208,41 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-// In a fresh process: the floor once, then one load; "FLOOR_MS LOAD_MS" on stdout.
+long MinorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The largest resident size of this process since it started its program, in kB.
+long PeakResidentKb() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long kb = 0;
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) {
+            break;
+        }
+    }
+    if (status != nullptr) {
+        std::fclose(status);
+    }
+    return kb;
+}
+
+// In a fresh process: the floor once, then one load. Prints the two times in ms, the page faults
+// of the load and the peak resident size in kB.
 int FreshOne(const std::string& path) {
     auto start = std::chrono::steady_clock::now();
     const FloorCounts counts = ReadFloor(path);
     const double floor = MillisecondsSince(start);
     BUS::BusGraph graph;
+    const long faults = MinorFaults();
     start = std::chrono::steady_clock::now();
     const std::size_t edges = LoadOnce(graph, path);
     const double load = MillisecondsSince(start);
-    std::printf("%.4f %.4f %llu %zu\n", floor, load,
-                static_cast<unsigned long long>(counts.lineFeeds), edges);
+    std::printf("%.4f %.4f %ld %ld %llu %zu\n", floor, load, MinorFaults() - faults,
+                PeakResidentKb(), static_cast<unsigned long long>(counts.lineFeeds), edges);
     return 0;
 }
 
@@ -231,7 +255,8 @@ double Median(std::vector<double> values) {
 struct FreshRun {
     double floor = 0;
     double load = 0;
-    long maxRssKb = 0;
+    long faults = 0;
+    long peakKb = 0;
 };
 
 FreshRun SpawnFreshOne(const std::string& path) {
@@ -268,42 +293,44 @@ FreshRun SpawnFreshOne(const std::string& path) {
     }
     ::close(pipeFds[0]);
     int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "bench_load: the fresh run on %s failed\n", path.c_str());
         std::exit(2);
     }
     FreshRun run;
-    if (std::sscanf(out.c_str(), "%lf %lf", &run.floor, &run.load) != 2) {
+    if (std::sscanf(out.c_str(), "%lf %lf %ld %ld", &run.floor, &run.load, &run.faults,
+                    &run.peakKb) != 4) {
         std::fprintf(stderr, "bench_load: unexpected output of a fresh run: %s\n", out.c_str());
         std::exit(2);
     }
-    run.maxRssKb = usage.ru_maxrss;
     return run;
 }
 
 int Fresh(int runs, const std::vector<std::pair<std::string, std::string>>& files) {
     std::printf("first load in a fresh process, %d processes per file (medians; min-max)\n", runs);
-    std::printf("%-12s %10s %17s %10s %17s %11s %9s\n", "file", "MB", "load ms", "floor ms", "",
-                "load/floor", "max RSS MB");
+    std::printf("%-10s %6s %22s %22s %10s %12s %12s\n", "file", "MB", "load ms", "floor ms",
+                "load/floor", "load faults", "peak RSS MB");
     for (const auto& [name, path] : files) {
         std::vector<double> loads;
         std::vector<double> floors;
         std::vector<double> ratios;
         long rss = 0;
+        std::vector<double> faults;
         for (int i = 0; i < runs; ++i) {
             const FreshRun run = SpawnFreshOne(path);
             loads.push_back(run.load);
             floors.push_back(run.floor);
             ratios.push_back(run.load / run.floor);
-            rss = std::max(rss, run.maxRssKb);
+            rss = std::max(rss, run.peakKb);
+            faults.push_back(static_cast<double>(run.faults));
         }
         const auto [minLoad, maxLoad] = std::minmax_element(loads.begin(), loads.end());
         const auto [minFloor, maxFloor] = std::minmax_element(floors.begin(), floors.end());
-        std::printf("%-12s %10.2f %8.3f (%.1f-%.1f) %10.3f (%.2f-%.2f) %9.2f %10.1f\n",
+        std::printf("%-10s %6.2f %8.3f (%5.2f-%6.2f) %8.3f (%5.2f-%6.2f) %10.2f %12.0f %12.1f\n",
                     name.c_str(), static_cast<double>(std::filesystem::file_size(path)) / (1 << 20),
                     Median(loads), *minLoad, *maxLoad, Median(floors), *minFloor, *maxFloor,
-                    Median(loads) / Median(floors), static_cast<double>(rss) / 1024);
+                    Median(loads) / Median(floors), Median(faults),
+                    static_cast<double>(rss) / 1024);
     }
     return 0;
 }

@@ -1,9 +1,8 @@
 #include "network/BusGraph.h"
 
 #include "base/StringOps.h"
-#include "network/StopName.h"
+#include "network/RouteLineReader.h"
 #include "network/StopNameTable.h"
-#include "network/TextFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,9 +17,58 @@ std::uint64_t NextGeneration() {
     return ++counter;
 }
 
+// What the lines need of a stop once the table is built: its name in the table and its number.
+struct Resolved {
+    const char16_t* name = nullptr;
+    std::uint32_t length = 0;
+    int number = 0;
+};
+
+// Reads that depend on nothing but the position in a walk are started this many steps ahead: a
+// large network's names and stops lie all over memory.
+constexpr std::size_t kAhead = 16;
+
 } // namespace
 
 BusGraph::BusGraph() : m_generation(NextGeneration()) {}
+
+void BusGraph::BuildStopTable(const StopNameTable& names,
+                              const std::vector<std::uint32_t>& lineStops) {
+    // Stop table: the distinct names in ordinal order, nodes 1 to N.
+    const std::vector<StopNameTable::SortedName> sorted = names.Sorted();
+    std::vector<Resolved> byId(sorted.size());
+    m_stopNames.reserve(sorted.size());
+    m_dijkstra.nodes.reserve(sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i + kAhead < sorted.size()) {
+            __builtin_prefetch(sorted[i + kAhead].name);
+        }
+        const CString& name = m_stopNames.emplace_back(sorted[i].View());
+        byId[sorted[i].id] =
+            Resolved{name.data(), static_cast<std::uint32_t>(name.size()), static_cast<int>(i + 1)};
+        m_dijkstra.AddNode(static_cast<int>(i + 1));
+    }
+
+    // Each line's stops, and one edge per pair of consecutive stops, lines in file order, pairs
+    // in line order.
+    m_dijkstra.edges.reserve(lineStops.size());
+    std::size_t at = 0;
+    for (const auto& path : m_paths) {
+        const std::size_t count = path->m_stops.size();
+        int from = 0;
+        for (std::size_t j = 0; j < count; ++j, ++at) {
+            if (at + kAhead < lineStops.size()) {
+                __builtin_prefetch(&byId[lineStops[at + kAhead]]);
+            }
+            const Resolved& stop = byId[lineStops[at]];
+            path->m_stops[j] = CStringView(stop.name, stop.length);
+            if (j > 0) {
+                m_dijkstra.AddEdge(from, stop.number, path->m_nNumber);
+            }
+            from = stop.number;
+        }
+    }
+}
 
 void BusGraph::Load(const CString& paths) {
     std::vector<CString> list;
@@ -38,73 +86,28 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
     StopNameTable names;
     std::vector<std::uint32_t> lineStops;
 
-    TextFile file;
-    CString line;
-    std::vector<CStringView> fields;
-    std::vector<CStringView> stops;
-    // Room for the names of one line that lose full stops: the line is their upper bound.
-    CString cleaned;
+    RouteLineReader reader;
+    RouteLine line;
     for (std::size_t p = 0; p < paths.size(); ++p) {
-        if (!file.Open(paths[p])) {
+        if (!reader.Open(paths[p])) {
             report.unopened.push_back(p);
             continue;
         }
-        while (file.ReadLine(line)) {
-            text::TrimLeft(line);
-            text::TrimRight(line);
-            if (line.empty()) {
-                continue;
-            }
-            fields.clear();
-            if (Split(CStringView(line), fields, u"\t") < 2) {
+        while (reader.Next(line)) {
+            if (line.skip != LineSkip::None) {
                 continue;
             }
             m_paths.push_back(std::make_unique<BusPath>());
             BusPath& path = *m_paths.back();
-            path.m_nNumber = text::ParseInt(fields[0]);
-            stops.clear();
-            Split(fields[1], stops, u"-");
-            cleaned.resize(fields[1].size());
-            char16_t* room = cleaned.data();
-            for (CStringView& stop : stops) {
-                const CStringView raw = stop;
-                stop = CleanStopName(raw, room);
-                room += raw.size();
-            }
-            names.InternAll(stops, lineStops);
+            path.m_nNumber = line.route.value;
+            names.InternAll(line.stops, lineStops);
             // The names are set once the stop table exists.
-            path.m_stops.resize(stops.size());
+            path.m_stops.resize(line.stops.size());
         }
-        file.Close();
+        reader.Close();
     }
 
-    // Stop table: the distinct names in ordinal order; stopNumber[id] is the name's stop number.
-    const std::vector<std::uint32_t> order = names.SortedIds();
-    std::vector<int> stopNumber(order.size());
-    m_stopNames.reserve(order.size());
-    m_dijkstra.nodes.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        m_stopNames.emplace_back(names.Name(order[i]));
-        stopNumber[order[i]] = static_cast<int>(i + 1);
-        m_dijkstra.AddNode(static_cast<int>(i + 1));
-    }
-
-    // Each line's stops, and one edge per pair of consecutive stops, lines in file order, pairs
-    // in line order.
-    m_dijkstra.edges.reserve(lineStops.size());
-    std::size_t at = 0;
-    for (const auto& path : m_paths) {
-        const std::size_t count = path->m_stops.size();
-        for (std::size_t j = 0; j < count; ++j) {
-            path->m_stops[j] =
-                m_stopNames[static_cast<std::size_t>(stopNumber[lineStops[at + j]] - 1)];
-        }
-        for (std::size_t j = 0; j + 1 < count; ++j) {
-            m_dijkstra.AddEdge(stopNumber[lineStops[at + j]], stopNumber[lineStops[at + j + 1]],
-                               path->m_nNumber);
-        }
-        at += count;
-    }
+    BuildStopTable(names, lineStops);
     m_generation = NextGeneration();
     return report;
 }

@@ -10,6 +10,8 @@
 
 namespace BUS {
 
+class StopNameTable;
+
 // One route line: one direction of one route, its stops in travel order. The names are views
 // of the network's stop table, which holds every name once and does not change until the next
 // load replaces the lines too.
@@ -62,6 +64,9 @@ public:
 
 private:
     std::uint64_t m_generation;
+    // The stop table, the graph and the lines' stop names, from the names of a load and the
+    // name of every stop of every line in load order.
+    void BuildStopTable(const StopNameTable& names, const std::vector<std::uint32_t>& lineStops);
 };
 
 } // namespace BUS

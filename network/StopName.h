@@ -1,6 +1,9 @@
 #pragma once
 
 #include "base/CString.h"
+#include "base/StringOps.h"
+
+#include <algorithm>
 
 namespace BUS {
 
@@ -13,6 +16,12 @@ CString CleanStopName(CStringView piece);
 
 // The same for readers of many names, without allocating: a view of `piece` itself when it holds
 // no full stop, otherwise a view of `room`, which must hold at least piece.size() units.
-CStringView CleanStopName(CStringView piece, char16_t* room);
+inline CStringView CleanStopName(CStringView piece, char16_t* room) {
+    if (text::FindUnit(piece, u'.') == piece.size()) {
+        return text::Trimmed(piece);
+    }
+    char16_t* const end = std::remove_copy(piece.begin(), piece.end(), room, u'.');
+    return text::Trimmed(CStringView(room, static_cast<std::size_t>(end - room)));
+}
 
 } // namespace BUS

@@ -1,31 +1,75 @@
 #include "network/StopNameTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace BUS {
 
-std::uint64_t StopNameTable::Hash(CStringView s) {
-    // FNV-1a over the code units, then a final mix so that the low bits spread well.
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (char16_t c : s) {
-        h = (h ^ c) * 0x100000001b3ULL;
+namespace {
+
+constexpr std::size_t kBlockUnits = std::size_t(1) << 15;
+
+std::uint64_t Load64(const char16_t* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether the `n` units at `a` and `b` are the same, four at a time: names are short, and a call
+// to memcmp costs more than comparing them.
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
+    for (; n >= 4; n -= 4, a += 4, b += 4) {
+        if (Load64(a) != Load64(b)) {
+            return false;
+        }
     }
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ULL;
-    h ^= h >> 32;
-    return h;
+    for (; n > 0; --n, ++a, ++b) {
+        if (*a != *b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint64_t StopNameTable::Hash(CStringView s) {
+    // Four units at a time, each step a multiply and a shift; then a final mix (splitmix64's) so
+    // that the low bits, which index the table, depend on every unit.
+    const char16_t* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    for (; n >= 4; n -= 4, p += 4) {
+        h = (h ^ Load64(p)) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    if (n > 0) {
+        std::uint64_t w = p[0];
+        if (n > 1) {
+            w |= std::uint64_t(p[1]) << 16;
+        }
+        if (n > 2) {
+            w |= std::uint64_t(p[2]) << 32;
+        }
+        h = (h ^ w) * 0x94D049BB133111EBULL;
+    }
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBULL;
+    return h ^ (h >> 31);
 }
 
 void StopNameTable::Grow() {
-    const std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
+    const std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 4;
     std::vector<Slot> slots(size);
     const std::size_t mask = size - 1;
     for (const Slot& slot : m_slots) {
         if (slot.idPlus1 == 0) {
             continue;
         }
-        std::size_t i = m_hashLow[slot.idPlus1 - 1] & mask;
+        std::size_t i = slot.hash & mask;
         while (slots[i].idPlus1 != 0) {
             i = (i + 1) & mask;
         }
@@ -34,29 +78,44 @@ void StopNameTable::Grow() {
     m_slots.swap(slots);
 }
 
+const char16_t* StopNameTable::Store(CStringView name) {
+    const std::size_t need = name.size() + 2;
+    if (need > m_freeUnits) {
+        const std::size_t units = std::max(kBlockUnits, need);
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
+        m_free = m_blocks.back().get();
+        m_freeUnits = units;
+    }
+    m_free[0] = static_cast<char16_t>(name.size() & 0xFFFF);
+    m_free[1] = static_cast<char16_t>(name.size() >> 16);
+    std::copy(name.begin(), name.end(), m_free + 2);
+    const char16_t* stored = m_free + 2;
+    m_free += need;
+    m_freeUnits -= need;
+    return stored;
+}
+
 std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
-    if ((m_offsets.size() + 1) * 2 > m_slots.size()) {
+    if ((m_names.size() + 1) * 2 > m_slots.size()) {
         Grow();
     }
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const auto tag = static_cast<std::uint32_t>(hash);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = hash & mask;
     for (; m_slots[i].idPlus1 != 0; i = (i + 1) & mask) {
-        if (m_slots[i].tag == tag && NameAt(m_slots[i].offset) == name) {
-            return m_slots[i].idPlus1 - 1;
+        const Slot& slot = m_slots[i];
+        if (slot.hash == tag && LengthOf(slot.name) == name.size() &&
+            SameUnits(slot.name, name.data(), name.size())) {
+            return slot.idPlus1 - 1;
         }
     }
-    if (name.size() > 0xFFFFFFFFu || m_offsets.size() >= 0xFFFFFFFEu) {
+    if (name.size() > 0xFFFFFFFFu || m_names.size() >= 0xFFFFFFFEu) {
         throw std::length_error("stop name table full");
     }
-    const auto id = static_cast<std::uint32_t>(m_offsets.size());
-    const std::size_t offset = m_chars.size();
-    m_chars.push_back(static_cast<char16_t>(name.size() & 0xFFFF));
-    m_chars.push_back(static_cast<char16_t>(name.size() >> 16));
-    m_chars.append(name);
-    m_offsets.push_back(offset);
-    m_hashLow.push_back(static_cast<std::uint32_t>(hash));
-    m_slots[i] = Slot{tag, id + 1, offset};
+    const auto id = static_cast<std::uint32_t>(m_names.size());
+    const char16_t* stored = Store(name);
+    m_names.emplace_back(stored, name.size());
+    m_slots[i] = Slot{tag, id + 1, stored};
     return id;
 }
 
@@ -81,7 +140,7 @@ void StopNameTable::InternAll(const std::vector<CStringView>& names,
         for (const std::uint64_t h : m_batch) {
             const Slot& slot = m_slots[h & mask];
             if (slot.idPlus1 != 0) {
-                __builtin_prefetch(m_chars.data() + slot.offset);
+                __builtin_prefetch(slot.name - 2);
             }
         }
     }
@@ -93,33 +152,85 @@ void StopNameTable::InternAll(const std::vector<CStringView>& names,
 namespace {
 
 struct SortEntry {
-    std::uint64_t key; // three code units from `depth` on, each as unit + 1; 0 past the end
+    std::uint64_t key; // four code units from the current depth on; 0 for each one past the end
+    const char16_t* name;
+    std::uint32_t length;
     std::uint32_t id;
-    CStringView name;
 };
 
-constexpr std::size_t kUnitsPerKey = 3;
+constexpr std::size_t kUnitsPerKey = 4;
 
-std::uint64_t KeyAt(CStringView name, std::size_t depth) {
+std::uint64_t KeyAt(const SortEntry& e, std::size_t depth) {
     std::uint64_t key = 0;
     for (std::size_t k = 0; k < kUnitsPerKey; ++k) {
         const std::size_t at = depth + k;
-        key = (key << 17) | (at < name.size() ? std::uint64_t(name[at]) + 1 : 0);
+        key = (key << 16) | (at < e.length ? e.name[at] : 0u);
     }
     return key;
 }
 
-// Ordinal order, three units at a time: sort by the key of the current depth, then each run of
-// equal keys by the next three units. Each name's characters are read once per depth rather
-// than once per comparison, which keeps a large table's sort out of cache misses.
-void SortFrom(SortEntry* first, SortEntry* last, std::size_t depth) {
-    while (last - first > 1) {
-        for (SortEntry* e = first; e != last; ++e) {
-            e->key = KeyAt(e->name, depth);
+// Sorts by key: least significant byte first, one counting pass for all eight bytes, and no pass
+// for a byte that all keys share (the high bytes of the units of a script mostly are).
+void RadixSortByKey(SortEntry* first, SortEntry* last, std::vector<SortEntry>& scratch) {
+    const auto n = static_cast<std::size_t>(last - first);
+    std::size_t counts[8][256] = {};
+    for (const SortEntry* e = first; e != last; ++e) {
+        for (std::size_t b = 0; b < 8; ++b) {
+            ++counts[b][(e->key >> (8 * b)) & 0xFF];
         }
-        std::sort(first, last,
-                  [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
-        // A run whose key holds an end marker consists of equal names: nothing left to order.
+    }
+    scratch.resize(n);
+    SortEntry* from = first;
+    SortEntry* to = scratch.data();
+    for (std::size_t b = 0; b < 8; ++b) {
+        std::size_t* count = counts[b];
+        if (count[(first->key >> (8 * b)) & 0xFF] == n) {
+            continue;
+        }
+        std::size_t at = 0;
+        for (std::size_t v = 0; v < 256; ++v) {
+            const std::size_t c = count[v];
+            count[v] = at;
+            at += c;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            to[count[(from[i].key >> (8 * b)) & 0xFF]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != first) {
+        std::copy(from, from + n, first);
+    }
+}
+
+// Ordinal order, four units at a time: sort by the key of the current depth, then each run of
+// equal keys by the next four units. Each name's units are read once per depth rather than once
+// per comparison, which keeps a large table's sort out of cache misses.
+//
+// Equal keys with a name that ends within them: a name shorter than depth + 4 has zeros for its
+// missing units, so a name of the run that goes on has zeros there too and the shorter one is
+// its prefix. Such names come first, by length (two of one length would be equal names), and only
+// the names that go on are sorted further.
+void SortFrom(SortEntry* first, SortEntry* last, std::size_t depth,
+              std::vector<SortEntry>& scratch) {
+    constexpr std::ptrdiff_t kRadixFrom = 256;
+    while (last - first > 1) {
+        // Past the first depth the names are read in sorted order, all over the table: their
+        // reads are started a few entries ahead.
+        constexpr std::ptrdiff_t kAhead = 8;
+        for (SortEntry* e = first; e != last; ++e) {
+            if (last - e > kAhead) {
+                __builtin_prefetch(e[kAhead].name + depth);
+            }
+            e->key = KeyAt(*e, depth);
+        }
+        if (last - first >= kRadixFrom) {
+            RadixSortByKey(first, last, scratch);
+        } else {
+            std::sort(first, last,
+                      [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
+        }
+        const std::size_t next = depth + kUnitsPerKey;
         SortEntry* longest = first;
         std::ptrdiff_t longestSize = 0;
         for (SortEntry* run = first; run != last;) {
@@ -127,15 +238,20 @@ void SortFrom(SortEntry* first, SortEntry* last, std::size_t depth) {
             while (end != last && end->key == run->key) {
                 ++end;
             }
-            if (end - run > 1 && (run->key & 0x1FFFF) != 0) {
-                if (end - run > longestSize) {
+            if (end - run > 1) {
+                SortEntry* const goOn = std::partition(
+                    run, end, [next](const SortEntry& e) { return e.length < next; });
+                std::sort(run, goOn, [](const SortEntry& a, const SortEntry& b) {
+                    return a.length < b.length;
+                });
+                if (end - goOn > longestSize) {
                     if (longestSize > 1) {
-                        SortFrom(longest, longest + longestSize, depth + kUnitsPerKey);
+                        SortFrom(longest, longest + longestSize, next, scratch);
                     }
-                    longest = run;
-                    longestSize = end - run;
-                } else {
-                    SortFrom(run, end, depth + kUnitsPerKey);
+                    longest = goOn;
+                    longestSize = end - goOn;
+                } else if (end - goOn > 1) {
+                    SortFrom(goOn, end, next, scratch);
                 }
             }
             run = end;
@@ -146,25 +262,27 @@ void SortFrom(SortEntry* first, SortEntry* last, std::size_t depth) {
         }
         first = longest;
         last = longest + longestSize;
-        depth += kUnitsPerKey;
+        depth = next;
     }
 }
 
 } // namespace
 
-std::vector<std::uint32_t> StopNameTable::SortedIds() const {
+std::vector<StopNameTable::SortedName> StopNameTable::Sorted() const {
     std::vector<SortEntry> entries;
-    entries.reserve(m_offsets.size());
-    for (std::uint32_t id = 0; id < m_offsets.size(); ++id) {
-        entries.push_back({0, id, Name(id)});
+    entries.reserve(m_names.size());
+    for (std::uint32_t id = 0; id < m_names.size(); ++id) {
+        entries.push_back(
+            {0, m_names[id].data(), static_cast<std::uint32_t>(m_names[id].size()), id});
     }
-    SortFrom(entries.data(), entries.data() + entries.size(), 0);
-    std::vector<std::uint32_t> ids;
-    ids.reserve(entries.size());
+    std::vector<SortEntry> scratch;
+    SortFrom(entries.data(), entries.data() + entries.size(), 0, scratch);
+    std::vector<SortedName> sorted;
+    sorted.reserve(entries.size());
     for (const SortEntry& e : entries) {
-        ids.push_back(e.id);
+        sorted.push_back({e.name, e.length, e.id});
     }
-    return ids;
+    return sorted;
 }
 
 } // namespace BUS

@@ -2,14 +2,16 @@
 
 #include "base/CString.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace BUS {
 
 // Gathers stop names during a load: each distinct name once, numbered in the order first met.
-// The names live in one buffer and are found through an open-addressing hash table, so that a
-// load sorts the names once at the end instead of inserting into a sorted table.
+// The names are copied once, into large blocks, and found through an open-addressing hash table,
+// so that a load sorts the names once at the end instead of inserting into a sorted table.
 class StopNameTable {
 public:
     // Appends to `ids` the id of each name of `names`, adding the names that are new. Looking up
@@ -17,33 +19,41 @@ public:
     void InternAll(const std::vector<CStringView>& names, std::vector<std::uint32_t>& ids);
     std::uint32_t Intern(CStringView name);
 
-    std::size_t Size() const { return m_offsets.size(); }
-    CStringView Name(std::uint32_t id) const { return NameAt(m_offsets[id]); }
-    // The ids in ordinal order of their names.
-    std::vector<std::uint32_t> SortedIds() const;
+    std::size_t Size() const { return m_names.size(); }
+    CStringView Name(std::uint32_t id) const { return m_names[id]; }
+    // The names in ordinal order, with their ids.
+    struct SortedName {
+        const char16_t* name;
+        std::uint32_t length;
+        std::uint32_t id;
+        CStringView View() const { return CStringView(name, length); }
+    };
+    std::vector<SortedName> Sorted() const;
 
 private:
-    // A slot: the upper 32 bits of the name's hash, id + 1 (0 marks an empty slot), and where
-    // the name stands in m_chars, so that a probe reads the slot and then the name only.
+    // A slot: the lower 32 bits of the name's hash (the table's index is taken from them, so
+    // that growing needs nothing but the slots), id + 1 (0 marks an empty slot), and the name,
+    // so that a probe reads the slot and then the name only.
     struct Slot {
-        std::uint32_t tag = 0;
+        std::uint32_t hash = 0;
         std::uint32_t idPlus1 = 0;
-        std::size_t offset = 0;
+        const char16_t* name = nullptr; // its length stands in the two units before it
     };
-    // In m_chars a name is its length in two units (low, high) followed by its units.
-    CStringView NameAt(std::size_t offset) const {
-        const std::size_t length = m_chars[offset] | (std::size_t(m_chars[offset + 1]) << 16);
-        return CStringView(m_chars.data() + offset + 2, length);
+    static std::uint64_t Hash(CStringView s);
+    static std::size_t LengthOf(const char16_t* name) {
+        return name[-2] | (std::size_t(name[-1]) << 16);
     }
     void Grow();
-    static std::uint64_t Hash(CStringView s);
     std::uint32_t Probe(CStringView name, std::uint64_t hash);
+    const char16_t* Store(CStringView name);
 
-    CString m_chars;
-    std::vector<std::size_t> m_offsets;   // by id
-    std::vector<std::uint32_t> m_hashLow; // by id: the lower 32 bits of the hash, for regrowing
+    std::vector<CStringView> m_names; // by id
     std::vector<Slot> m_slots;
     std::vector<std::uint64_t> m_batch;
+    // The names, each after its length in two units (low, high), in blocks that never move.
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t* m_free = nullptr;
+    std::size_t m_freeUnits = 0;
 };
 
 } // namespace BUS

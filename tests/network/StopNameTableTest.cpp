@@ -41,8 +41,9 @@ TEST(StopNameTable, OneIdPerNameAndOrdinalOrder) {
         }
         ASSERT_EQ(table.Size(), seen.size());
         std::vector<CString> sorted;
-        for (const std::uint32_t id : table.SortedIds()) {
-            sorted.emplace_back(table.Name(id));
+        for (const BUS::StopNameTable::SortedName& entry : table.Sorted()) {
+            ASSERT_EQ(entry.View(), table.Name(entry.id));
+            sorted.emplace_back(entry.View());
         }
         std::vector<CString> expected;
         for (const auto& entry : seen) {
