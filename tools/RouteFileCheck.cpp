@@ -1,8 +1,8 @@
 #include "tools/RouteFileCheck.h"
 
 #include "base/StringOps.h"
+#include "network/RouteLineReader.h"
 #include "network/StopNameTable.h"
-#include "network/TextFile.h"
 #include "tools/Unicode.h"
 
 #include <algorithm>
@@ -93,55 +93,20 @@ CString CollapseWhiteSpace(CStringView s) {
     return out;
 }
 
-// True when the route number field is an optionally signed run of digits (white space around
-// it aside): then the loader reads exactly what is written.
-bool IsPlainNumber(CString field) {
-    text::TrimLeft(field);
-    text::TrimRight(field);
-    std::size_t i = 0;
-    if (i < field.size() && (field[i] == u'+' || field[i] == u'-')) {
-        ++i;
-    }
-    if (i == field.size()) {
-        return false;
-    }
-    return std::all_of(field.begin() + static_cast<std::ptrdiff_t>(i), field.end(),
-                       [](char16_t c) { return c >= u'0' && c <= u'9'; });
-}
-
-bool DigitsOverflow(CString field) {
-    // A plain field whose value is clamped: ParseInt gives a limit that differs from the text.
-    text::TrimLeft(field);
-    text::TrimRight(field);
-    const int value = text::ParseInt(field);
-    if (value != INT32_MAX && value != INT32_MIN) {
-        return false;
-    }
-    CString digits = field;
-    if (!digits.empty() && (digits[0] == u'+' || digits[0] == u'-')) {
-        digits.erase(0, 1);
-    }
-    digits.erase(0, std::min(digits.find_first_not_of(u'0'), digits.size()));
-    const CString limit = text::FromAscii(value == INT32_MAX ? "2147483647" : "2147483648");
-    return digits != limit;
-}
-
 class Checker {
 public:
     CheckReport Run(const std::vector<CString>& paths) {
-        TextFile file;
-        CString line;
+        BUS::RouteLineReader reader;
+        BUS::RouteLine line;
         for (std::size_t p = 0; p < paths.size(); ++p) {
-            if (!file.Open(paths[p])) {
+            if (!reader.Open(paths[p])) {
                 m_report.unopened.push_back(p);
                 continue;
             }
-            long lineNo = 0;
-            while (file.ReadLine(line)) {
-                ++lineNo;
-                CheckLine(p, lineNo, line);
+            while (reader.Next(line)) {
+                CheckLine(p, line);
             }
-            file.Close();
+            reader.Close();
         }
         CheckRoutes();
         CheckIsolation();
@@ -160,111 +125,98 @@ private:
         m_report.findings.push_back(Finding{file, line, kind, std::move(detail)});
     }
 
-    // The name the loader makes of a piece: full stops removed, white space trimmed.
-    static CStringView Normalise(CStringView piece, CString& buffer) {
-        buffer.clear();
-        for (char16_t c : piece) {
-            if (c != u'.') {
-                buffer.push_back(c);
-            }
-        }
-        CStringView name = buffer;
-        while (!name.empty() && text::IsWhiteSpace(name.front())) {
-            name.remove_prefix(1);
-        }
-        while (!name.empty() && text::IsWhiteSpace(name.back())) {
-            name.remove_suffix(1);
-        }
-        return name;
-    }
-
-    void CheckLine(std::size_t file, long lineNo, const CString& raw) {
-        CStringView line = raw;
-        while (!line.empty() && text::IsWhiteSpace(line.front())) {
-            line.remove_prefix(1);
-        }
-        while (!line.empty() && text::IsWhiteSpace(line.back())) {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            Add(file, lineNo, kind::kBlankLine,
-                raw.empty() ? "skipped: the line is empty"
-                            : "skipped: the line holds only white space");
+    // One line as the loader reads it: why it is skipped, or what it makes of it.
+    void CheckLine(std::size_t file, const BUS::RouteLine& line) {
+        switch (line.skip) {
+        case BUS::LineSkip::Blank:
+            Add(file, line.number, kind::kBlankLine,
+                line.raw.empty() ? "skipped: the line is empty"
+                                 : "skipped: the line holds only white space");
             return;
-        }
-        m_fields.clear();
-        if (Split(line, m_fields, u"\t") < 2) {
-            Add(file, lineNo, kind::kNoTab,
+        case BUS::LineSkip::NoTab:
+            Add(file, line.number, kind::kNoTab,
                 std::string("skipped: no tab between the route number and the stops") +
-                    (raw.find(u'\t') != CString::npos
+                    (text::FindUnit(line.raw, u'\t') < line.raw.size()
                          ? " (a tab at either end of the line is trimmed away)"
                          : "") +
-                    ": " + Shown(line));
+                    ": " + Shown(line.text));
             return;
+        case BUS::LineSkip::None:
+            break;
         }
-        const CStringView numberField = m_fields[0];
-        const int number = text::ParseInt(numberField);
-        if (!IsPlainNumber(CString(numberField))) {
-            Add(file, lineNo, kind::kNumberNotPlain,
-                Q(numberField) + " is read as " + Route(number));
-        } else if (DigitsOverflow(CString(numberField))) {
-            Add(file, lineNo, kind::kNumberOutOfRange,
-                Q(numberField) + " is beyond the int range and is read as " + Route(number));
-        }
-        if (m_fields.size() > 2) {
-            // Everything after the second tab, as written.
-            const std::size_t from = static_cast<std::size_t>(m_fields[2].data() - line.data());
-            Add(file, lineNo, kind::kIgnoredField,
-                Route(number) +
-                    ": what follows the second tab is ignored: " + Shown(line.substr(from)));
+        const int number = line.route.value;
+        CheckNumber(file, line);
+        if (line.hasIgnored) {
+            Add(file, line.number, kind::kIgnoredField,
+                Route(number) + ": what follows the second tab is ignored: " + Shown(line.ignored));
         }
         m_routeNumbers.insert(number);
-
-        LineInfo info{file, lineNo, number, {}};
-        m_pieces.clear();
-        Split(m_fields[1], m_pieces, u"-");
-        if (m_pieces.empty()) {
-            Add(file, lineNo, kind::kNoStops,
-                Route(number) + ": the stops field is empty; the line has no stops");
-        } else if (m_pieces.size() == 1) {
-            Add(file, lineNo, kind::kOneStop,
-                Route(number) + ": one stop only (" + Q(Normalise(m_pieces[0], m_name)) +
-                    "); the line has no edge");
-        }
-        info.stops.reserve(m_pieces.size());
-        for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-            const CStringView piece = m_pieces[i];
-            const CStringView name = Normalise(piece, m_name);
-            if (name.empty()) {
-                std::string why;
-                if (!piece.empty()) {
-                    why = Q(piece) + " is empty once full stops and white space are removed";
-                } else if (i == 0) {
-                    why = "the stops start with a hyphen";
-                } else if (i + 1 == m_pieces.size()) {
-                    why = "the stops end with a hyphen";
-                } else {
-                    why = "two hyphens in a row";
-                }
-                Add(file, lineNo, kind::kEmptyStop,
-                    Route(number) + ", stop " + std::to_string(i + 1) + ": an empty name (" + why +
-                        ")");
-            } else {
-                CheckSpelling(file, lineNo, piece, name);
-            }
-            const std::uint32_t id = Intern(name, piece, file, lineNo, number);
-            if (!name.empty() && !info.stops.empty() && info.stops.back() == id) {
-                Add(file, lineNo, kind::kRepeatedStop,
-                    Route(number) + ": " + Q(name) + " is stop " + std::to_string(i) +
-                        " and stop " + std::to_string(i + 1) +
-                        "; the line has an edge from the stop to itself");
-            }
-            info.stops.push_back(id);
+        CheckStopCount(file, line);
+        LineInfo info{file, line.number, number, {}};
+        info.stops.reserve(line.stops.size());
+        for (std::size_t i = 0; i < line.stops.size(); ++i) {
+            CheckStop(file, line, i, info);
         }
         if (info.stops.size() > 1) {
             m_report.edges += info.stops.size() - 1;
         }
         m_lines.push_back(std::move(info));
+    }
+
+    // A route number that is not what is written: letters or signs in it, or out of range.
+    void CheckNumber(std::size_t file, const BUS::RouteLine& line) {
+        const int number = line.route.value;
+        if (!line.route.plain) {
+            Add(file, line.number, kind::kNumberNotPlain,
+                Q(line.numberField) + " is read as " + Route(number));
+        } else if (line.route.clamped) {
+            Add(file, line.number, kind::kNumberOutOfRange,
+                Q(line.numberField) + " is beyond the int range and is read as " + Route(number));
+        }
+    }
+
+    // A line without stops, or with one stop and so without an edge.
+    void CheckStopCount(std::size_t file, const BUS::RouteLine& line) {
+        const int number = line.route.value;
+        if (line.stops.empty()) {
+            Add(file, line.number, kind::kNoStops,
+                Route(number) + ": the stops field is empty; the line has no stops");
+        } else if (line.stops.size() == 1) {
+            Add(file, line.number, kind::kOneStop,
+                Route(number) + ": one stop only (" + Q(line.stops[0]) + "); the line has no edge");
+        }
+    }
+
+    // Stop `i` of the line: an empty name, a spelling the loader changes, the same stop twice in
+    // a row; then the stop is counted.
+    void CheckStop(std::size_t file, const BUS::RouteLine& line, std::size_t i, LineInfo& info) {
+        const int number = line.route.value;
+        const CStringView piece = line.pieces[i];
+        const CStringView name = line.stops[i];
+        if (name.empty()) {
+            std::string why;
+            if (!piece.empty()) {
+                why = Q(piece) + " is empty once full stops and white space are removed";
+            } else if (i == 0) {
+                why = "the stops start with a hyphen";
+            } else if (i + 1 == line.pieces.size()) {
+                why = "the stops end with a hyphen";
+            } else {
+                why = "two hyphens in a row";
+            }
+            Add(file, line.number, kind::kEmptyStop,
+                Route(number) + ", stop " + std::to_string(i + 1) + ": an empty name (" + why +
+                    ")");
+        } else {
+            CheckSpelling(file, line.number, piece, name);
+        }
+        const std::uint32_t id = Intern(name, piece, file, line.number, number);
+        if (!name.empty() && !info.stops.empty() && info.stops.back() == id) {
+            Add(file, line.number, kind::kRepeatedStop,
+                Route(number) + ": " + Q(name) + " is stop " + std::to_string(i) + " and stop " +
+                    std::to_string(i + 1) + "; the line has an edge from the stop to itself");
+        }
+        info.stops.push_back(id);
     }
 
     // What the loader silently changes in a spelling: reported once per spelling.
@@ -369,82 +321,100 @@ private:
         return a < b; // ids are given in the order first met
     }
 
+    // Stops whose names differ only in what the eye passes over: Unicode normalisation, white
+    // space inside the name, letter case, full stops.
     void CheckVariants() {
+        const Variants variants = GroupVariants();
+        for (std::uint32_t s = 0; s < m_stops.size(); ++s) {
+            const std::uint32_t ref = variants.groupOf.at(variants.folded[s]);
+            if (ref != s) {
+                ReportVariant(s, ref, variants);
+            }
+        }
+        CheckFullStopVariants(variants);
+    }
+
+    // Each stop's name in the forms that the comparison passes through, and for each folded form
+    // the stop its variants are reported against.
+    struct Variants {
+        std::vector<CString> nfc;
+        std::vector<CString> spaced; // NFC, every run of white space one space
+        std::vector<CString> folded; // that, case folded
+        std::unordered_map<CString, std::uint32_t> groupOf;
+    };
+
+    Variants GroupVariants() const {
         const std::size_t n = m_stops.size();
-        std::vector<CString> nfc(n);
-        std::vector<CString> spaced(n);
-        std::vector<CString> folded(n);
-        std::unordered_map<CString, std::uint32_t> groupOf; // folded form -> preferred stop
+        Variants v{std::vector<CString>(n), std::vector<CString>(n), std::vector<CString>(n), {}};
         for (std::uint32_t s = 0; s < n; ++s) {
-            nfc[s] = unicode::Nfc(m_names.Name(s));
-            spaced[s] = CollapseWhiteSpace(nfc[s]);
-            folded[s] = unicode::FoldCase(spaced[s]);
-            const auto [it, added] = groupOf.emplace(folded[s], s);
+            v.nfc[s] = unicode::Nfc(m_names.Name(s));
+            v.spaced[s] = CollapseWhiteSpace(v.nfc[s]);
+            v.folded[s] = unicode::FoldCase(v.spaced[s]);
+            const auto [it, added] = v.groupOf.emplace(v.folded[s], s);
             if (!added && Preferred(s, it->second)) {
                 it->second = s;
             }
         }
-        for (std::uint32_t s = 0; s < n; ++s) {
-            const std::uint32_t ref = groupOf.at(folded[s]);
-            if (ref == s) {
-                continue;
+        return v;
+    }
+
+    // Stop `s` is a variant of stop `ref`: the first of the forms in which they are equal names
+    // the kind, and the other differences are listed.
+    void ReportVariant(std::uint32_t s, std::uint32_t ref, const Variants& v) {
+        const CStringView name = m_names.Name(s);
+        const CStringView other = m_names.Name(ref);
+        const std::string pair =
+            Q(name) + " and " + Q(other) + " (line " + std::to_string(m_stops[ref].line) + ")";
+        std::string_view found;
+        std::string how;
+        if (v.nfc[s] == v.nfc[ref]) {
+            found = kind::kNormalisationVariant;
+            how =
+                "differ only in Unicode normalisation (" + Form(name) + " and " + Form(other) + ")";
+        } else if (v.spaced[s] == v.spaced[ref]) {
+            found = kind::kSpaceVariant;
+            how = "differ only in white space inside the name";
+            if (CollapseWhiteSpace(name) != CollapseWhiteSpace(other)) {
+                how += " and in Unicode normalisation";
             }
-            const CStringView name = m_names.Name(s);
-            const CStringView other = m_names.Name(ref);
-            const std::string pair =
-                Q(name) + " and " + Q(other) + " (line " + std::to_string(m_stops[ref].line) + ")";
-            std::string_view found;
-            std::string how;
-            if (nfc[s] == nfc[ref]) {
-                found = kind::kNormalisationVariant;
-                how = "differ only in Unicode normalisation (" + Form(name) + " and " +
-                      Form(other) + ")";
-            } else if (spaced[s] == spaced[ref]) {
-                found = kind::kSpaceVariant;
-                how = "differ only in white space inside the name";
-                if (CollapseWhiteSpace(name) != CollapseWhiteSpace(other)) {
-                    how += " and in Unicode normalisation";
-                }
-            } else {
-                found = kind::kCaseVariant;
-                std::vector<std::string> also;
-                if (unicode::FoldCase(nfc[s]) != unicode::FoldCase(nfc[ref])) {
-                    also.push_back("white space");
-                }
-                if (unicode::FoldCase(CollapseWhiteSpace(name)) !=
-                    unicode::FoldCase(CollapseWhiteSpace(other))) {
-                    also.push_back("Unicode normalisation");
-                }
-                how = also.empty() ? "differ only in letter case" : "differ in letter case";
-                for (std::size_t k = 0; k < also.size(); ++k) {
-                    how += (k + 1 == also.size() ? " and in " : ", ") + also[k];
-                }
+        } else {
+            found = kind::kCaseVariant;
+            std::vector<std::string> also;
+            if (unicode::FoldCase(v.nfc[s]) != unicode::FoldCase(v.nfc[ref])) {
+                also.push_back("white space");
             }
-            Add(m_stops[s].file, m_stops[s].line, found, pair + " " + how + ": two stops");
+            if (unicode::FoldCase(CollapseWhiteSpace(name)) !=
+                unicode::FoldCase(CollapseWhiteSpace(other))) {
+                also.push_back("Unicode normalisation");
+            }
+            how = also.empty() ? "differ only in letter case" : "differ in letter case";
+            for (std::size_t k = 0; k < also.size(); ++k) {
+                how += (k + 1 == also.size() ? " and in " : ", ") + also[k];
+            }
         }
-        // A full stop joins what it stood between ("TP.HCM" is read as "TPHCM"); read as a space
-        // instead, does the name meet another stop?
-        for (std::uint32_t s = 0; s < n; ++s) {
+        Add(m_stops[s].file, m_stops[s].line, found, pair + " " + how + ": two stops");
+    }
+
+    // A full stop joins what it stood between ("TP.HCM" is read as "TPHCM"); read as a space
+    // instead, does the name meet another stop?
+    void CheckFullStopVariants(const Variants& v) {
+        for (std::uint32_t s = 0; s < m_stops.size(); ++s) {
             const CString& raw = m_stops[s].dottedRaw;
             if (raw.empty()) {
                 continue;
             }
             CString asSpace = raw;
             std::replace(asSpace.begin(), asSpace.end(), u'.', u' ');
-            text::TrimLeft(asSpace);
-            text::TrimRight(asSpace);
-            const CString key = unicode::FoldCase(CollapseWhiteSpace(unicode::Nfc(asSpace)));
-            const auto it = groupOf.find(key);
-            if (it == groupOf.end() || it->second == groupOf.at(folded[s])) {
+            const CString key =
+                unicode::FoldCase(CollapseWhiteSpace(unicode::Nfc(text::Trimmed(asSpace))));
+            const auto it = v.groupOf.find(key);
+            if (it == v.groupOf.end() || it->second == v.groupOf.at(v.folded[s])) {
                 continue;
             }
-            CString written = raw;
-            text::TrimLeft(written);
-            text::TrimRight(written);
             const std::uint32_t ref = it->second;
             Add(m_stops[s].file, m_stops[s].line, kind::kFullStopVariant,
-                Q(m_names.Name(s)) + " (written " + Q(written) + ") and " + Q(m_names.Name(ref)) +
-                    " (line " + std::to_string(m_stops[ref].line) +
+                Q(m_names.Name(s)) + " (written " + Q(text::Trimmed(raw)) + ") and " +
+                    Q(m_names.Name(ref)) + " (line " + std::to_string(m_stops[ref].line) +
                     ") differ in full stops, which are removed: two stops");
         }
     }
@@ -454,9 +424,6 @@ private:
     }
 
     CheckReport m_report;
-    std::vector<CStringView> m_fields;
-    std::vector<CStringView> m_pieces;
-    CString m_name; // the buffer of Normalise
     std::vector<LineInfo> m_lines;
     std::vector<StopInfo> m_stops;
     BUS::StopNameTable m_names; // ids in the order first met, as m_stops
