@@ -3,6 +3,9 @@
 #include "base/CString.h"
 
 #include <cstddef>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +40,42 @@ void TrimRight(CString& s);
 
 // Position of the first `unit` in `s`, or s.size() when there is none. Reads eight units at a
 // time where the processor can: the loader looks for every tab, hyphen and full stop this way.
-std::size_t FindUnit(CStringView s, char16_t unit);
+// Inline, because most calls look through a stop name of a dozen units.
+inline std::size_t FindUnit(CStringView s, char16_t unit) {
+    const char16_t* const begin = s.data();
+    const char16_t* p = begin;
+    const char16_t* const end = begin + s.size();
+#ifdef __SSE2__
+    if (s.size() >= 8) {
+        const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+        const auto at = [&](const char16_t* q) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        };
+        for (; end - p >= 8; p += 8) {
+            if (const unsigned mask = at(p); mask != 0) {
+                return static_cast<std::size_t>(p - begin) +
+                       static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+            }
+        }
+        if (p == end) {
+            return s.size();
+        }
+        // The last eight units, overlapping those already read.
+        const char16_t* const last = end - 8;
+        const unsigned mask = at(last) >> (2 * (p - last));
+        return mask == 0 ? s.size()
+                         : static_cast<std::size_t>(p - begin) +
+                               static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == unit) {
+            break;
+        }
+    }
+    return static_cast<std::size_t>(p - begin);
+}
 
 // What reading a decimal integer as wcstol does in base 10 met: leading white space, an optional
 // sign, digits up to the first other character; 0 without digits; clamped to the int range.

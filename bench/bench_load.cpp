@@ -377,10 +377,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     for (const auto& [name, path] : files) {
         names.push_back(name);
+        // The least of the repetitions beside their median shows how noisy the machine is.
+        const auto least = [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+        };
         benchmark::RegisterBenchmark(("floor/" + name).c_str(), BM_Floor, path)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", least);
         benchmark::RegisterBenchmark(("load/" + name).c_str(), BM_Load, path)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", least);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
