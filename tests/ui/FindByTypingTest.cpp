@@ -358,7 +358,7 @@ TEST(TypingStopsThroughTheView, FindsTheStopsOfTheNetworkLoadedLast) {
     view.OnFindTrip();
     EXPECT_EQ(offered, (std::vector<Texts>{{"Cát Linh", "Cầu Giấy"},
                                            {"Cát Linh", "Cầu Giấy"},
-                                           {"Chợ Bình Tây", "Chợ Lớn"}}));
+                                           {"Chợ Lớn", "Chợ Bình Tây"}}));
     EXPECT_EQ(view.StopIndex().Size(), 3u);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -384,10 +384,10 @@ TEST(TypingStopsThroughTheView, NewUserFindsATripInHaNoiByTyping) {
         auto& find = dynamic_cast<DlgFindBusPath&>(dlg);
         TypeInto(dlg, IDC_COMBO_START, QStringLiteral("ben xe"));
         EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_START),
-                  (Texts{"Bến xe Gia Lâm", "Bến xe Giáp Bát", "Bến xe Mỹ Đình", "Bến xe Nước Ngầm",
-                         "Bến xe Yên Nghĩa"}));
+                  (Texts{"Bến xe Gia Lâm", "Bến xe Giáp Bát", "Bến xe Yên Nghĩa", "Bến xe Mỹ Đình",
+                         "Bến xe Nước Ngầm"})); // most routes first
         SaveScreenshot(dlg.Window(), "typing-hanoi-bus-stations");
-        guitest::TapMatch(dlg, IDC_COMBO_START, 2); // Bến xe Mỹ Đình
+        guitest::TapMatch(dlg, IDC_COMBO_START, 3); // Bến xe Mỹ Đình
         TypeInto(dlg, IDC_COMBO_END, QStringLiteral("san bay"));
         EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_END), Texts{"Sân bay Nội Bài"});
         SaveScreenshot(dlg.Window(), "typing-hanoi-end");
