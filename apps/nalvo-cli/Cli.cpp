@@ -63,9 +63,12 @@ constexpr const char* kUsage =
     "                of up to METRES between stops (0-2000, default 400; the platforms\n"
     "                are read from CITY.stops.tsv beside each route file), best last\n"
     "\n"
-    "STOP, FROM and TO are stop names, as `stops` prints them; a text that is no stop's\n"
-    "exact name stands for the one stop that matches it best, as `find` ranks them\n"
-    "(letter case and marks aside: \"ben thanh\" finds \"Bến Thành\").\n"
+    "STOP, FROM and TO are stop names, as `stops` prints them. A text that is no stop's\n"
+    "exact name stands for a stop only when the name of exactly one stop is the same\n"
+    "words once letter case and marks are set aside; anything less certain is refused\n"
+    "(exit 2) with up to ten stops that match it best. `find` ranks every match: whole\n"
+    "words before words cut short, one typing error mended in a word of 4 letters or\n"
+    "more, abbreviations such as ĐH, BV, BX, KCN read as their words.\n"
     "\n"
     "Exit status: 0 answered, 1 empty answer, 2 bad request or unreadable city.\n"
     "check: 0 no findings, 1 findings, 2 a file cannot be read. import-gtfs: 0 written,\n"
@@ -290,15 +293,16 @@ private:
     }
 
     const search::StopIndex& Index() {
-        if (!m_index) {
-            m_index.emplace(m_graph.m_stopNames);
+        if (!m_index || !m_index->IsFor(m_graph)) {
+            m_index.emplace(m_graph);
         }
         return *m_index;
     }
 
     // The stop table position of the stop `name` names: the stop of exactly that name, else the
-    // one best match of a stop search (named on stderr). Nothing, with a message, when no stop
-    // or several equally good ones match.
+    // one stop whose name is the same words once folded (named on stderr). Nothing, with a
+    // message that offers the best matches, for anything less certain: no answer is given for
+    // a stop that was only guessed.
     std::optional<int> FindStopPosition(const std::string& name) {
         const CString wanted = text::FromUtf8(name);
         const auto& names = m_graph.m_stopNames;
@@ -306,27 +310,26 @@ private:
         if (it != names.end() && *it == wanted) {
             return static_cast<int>(it - names.begin());
         }
-        const std::vector<search::StopMatch> matches = Index().Find(wanted);
-        if (matches.empty()) {
+        const search::StopResolution found = search::ResolveStop(Index(), wanted, kMaxListed);
+        switch (found.kind) {
+        case search::StopResolution::Kind::Exact:
+            return found.position;
+        case search::StopResolution::Kind::Matched:
+            m_err << "using stop: " << StopName(found.position + 1) << '\n';
+            return found.position;
+        case search::StopResolution::Kind::None:
             Fail("no stop named '" + name + "' and none like it (see the stops command)");
             return std::nullopt;
+        case search::StopResolution::Kind::Ambiguous:
+            break;
         }
-        std::size_t best = 1;
-        while (best < matches.size() && matches[best].rank == matches.front().rank) {
-            ++best;
+        std::string list;
+        for (const int stop : found.candidates) {
+            list += (list.empty() ? "\"" : ", \"") + StopName(stop) + '"';
         }
-        if (best > 1) {
-            std::string list;
-            for (std::size_t k = 0; k < best && k < kMaxListed; ++k) {
-                list += (k == 0 ? "" : ", ") + StopName(matches[k].stop);
-            }
-            Fail("'" + name + "' matches " + std::to_string(best) + " stops equally well: " + list +
-                 (best > kMaxListed ? ", ..." : ""));
-            return std::nullopt;
-        }
-        const int position = matches.front().stop - 1;
-        m_err << "using stop: " << StopName(matches.front().stop) << '\n';
-        return position;
+        Fail("no stop is named '" + name + "' beyond doubt; did you mean " + list +
+             "? (the find command lists every match)");
+        return std::nullopt;
     }
 
     std::string StopName(int stop) const {
@@ -338,7 +341,11 @@ private:
         for (const search::StopMatch& match : matches) {
             m_out << match.stop << '\t' << StopName(match.stop) << '\n';
         }
-        return matches.empty() ? kNoAnswer : kAnswered;
+        if (matches.empty()) {
+            Fail("no stop matches '" + typed + "'");
+            return kNoAnswer;
+        }
+        return kAnswered;
     }
 
     int Answer(const CString& answer) {
@@ -560,7 +567,7 @@ private:
         }
     }
 
-    // How many of several equally good stops a message names.
+    // How many stops a message offers in place of a name it cannot take.
     static constexpr std::size_t kMaxListed = 10;
     // The planner's limits on the command line.
     static constexpr int kMaxChanges = 10;

@@ -278,6 +278,7 @@ TEST_F(CliFixture, TypedStopNamesResolveToTheBestMatch) {
 
     r = RunCli({"--data", trip, "find", "xyz"});
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "nalvo-cli: no stop matches 'xyz'\n");
     EXPECT_EQ(r.status, 1);
 
     // An exact name wins over its look-alike.
@@ -288,7 +289,9 @@ TEST_F(CliFixture, TypedStopNamesResolveToTheBestMatch) {
     r = RunCli({"--data", trip, "serving", "ba dinh"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "nalvo-cli: 'ba dinh' matches 2 stops equally well: Ba Đình, Bà Đình\n");
+    EXPECT_EQ(r.err,
+              "nalvo-cli: no stop is named 'ba dinh' beyond doubt; did you mean \"Ba Đình\", "
+              "\"Bà Đình\"? (the find command lists every match)\n");
 
     r = RunCli({"--data", many, "--city", "Beta", "trip", "ben thanh", "CHO LON"});
     EXPECT_EQ(r.out, "Tuyến: 7\nBến Thành,Chợ Lớn\n");
