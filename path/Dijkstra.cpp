@@ -18,6 +18,8 @@ constexpr std::size_t kMaxBucketNodes = (INT_MAX - 10) / 10;
 // Bucket entries whose index entry is read ahead of their turn (see SettleByBuckets): far enough
 // for the read to arrive, near enough for it to stay in the cache.
 constexpr std::size_t kReadAhead = 4;
+// Edges whose places in the index are asked for ahead of their turn while it is built.
+constexpr std::size_t kScatterAhead = 16;
 // Tables smaller than this (distances, predecessors, run starts and arcs) stay in the cache of
 // a core during a search, and are not read ahead.
 constexpr std::size_t kReadAheadBytes = 256 * 1024;
@@ -132,7 +134,20 @@ void CDijkstra::EnsureIndex() const {
         std::uint32_t placed = 0;
         bool unit = true;
         bool marked = false;
+        // Tables that fit the cache are not worth it.
+        const bool readAhead = kept * 3 * sizeof(std::uint32_t) > kReadAheadBytes;
         for (std::size_t i = 0; i < m; ++i) {
+            if (readAhead && i + kScatterAhead < m) {
+                // Where an edge a few on will go: asked for now, the three lines it writes
+                // have arrived by then, instead of each store waiting for its own.
+                const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
+                if (ahead < n) {
+                    const std::uint32_t at = next[ahead];
+                    __builtin_prefetch(&arcs[at], 1);
+                    __builtin_prefetch(&routes[at], 1);
+                    __builtin_prefetch(&pairEdges[at], 1);
+                }
+            }
             const CEdge& e = table[i];
             unit &= e.weight == 1.0;
             marked |= e.onPath;
