@@ -500,11 +500,37 @@ void ComboBoxWidget::LeaveField() {
     if (!HasTypedText()) {
         return;
     }
-    if (m_mode == platform::FindMode::Complete && m_found.certain) {
-        ChooseFromField(m_found.entries.front());
-    } else {
+    if (m_mode == platform::FindMode::Jump) {
+        // The typing has chosen its entry already; the field shows it whole.
         ShowSelection();
+        return;
     }
+    if (m_found.certain) {
+        ChooseFromField(m_found.entries.front());
+        return;
+    }
+    // A text that names no entry beyond doubt chooses none: the field keeps it (red when it
+    // matches nothing) and the list gives up its selection, so that nothing beside the field
+    // goes on showing, or using, an entry the field no longer names.
+    HideMatches();
+    ClearSelectionKeepingText();
+    m_jumping = true; // the field keeps the text while the dialog hears of it
+    emit activated(-1);
+    m_jumping = false;
+}
+
+void ComboBoxWidget::ClearSelectionKeepingText() {
+    QLineEdit* field = lineEdit();
+    const QString typed = field->text();
+    m_jumping = true;
+    setCurrentIndex(-1);
+    field->setText(typed);
+    field->home(false);
+    m_jumping = false;
+}
+
+QString ComboBoxWidget::FieldText() const {
+    return m_typeable ? lineEdit()->text() : SelectedText();
 }
 
 void ComboBoxWidget::SetFoundNothing(bool nothing) {

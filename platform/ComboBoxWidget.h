@@ -62,10 +62,12 @@ private:
 // program's finder, and the matches open below the field (or, in jump mode, the best one is
 // chosen at once). Choosing a match selects that entry with the user's notification, so that the
 // dialog cannot tell it from a choice made in the list. Until then the selection stays as it
-// was, and a text that matches nothing tints the field red. Enter chooses the highlighted match;
-// Esc closes the matches, a second Esc gives the field back the selected entry's text. The keys of
-// a field showing the selected entry are those of any list of the dialog (Enter and Esc go on to
-// the dialog).
+// was, and a text that matches nothing tints the field red. Leaving the field chooses the entry
+// that the text names beyond doubt; any other text stays in the field and the list is left
+// without a selection (the user's notification tells the dialog). Enter chooses the highlighted
+// match; Esc closes the matches, a second Esc gives the field back the selected entry's text. The
+// keys of a field showing the selected entry are those of any list of the dialog (Enter and Esc go
+// on to the dialog).
 class ComboBoxWidget : public QComboBox {
     Q_OBJECT
 public:
@@ -99,6 +101,8 @@ public:
     void ShowSelection();
     // The typed text matches no entry.
     bool FoundNothing() const { return m_foundNothing; }
+    // What the field shows: the selected entry's text, or what the user typed over it.
+    QString FieldText() const;
     // The popup of matches (null in jump mode or for a list without a field) and the list
     // positions it shows, best first.
     QListView* MatchPopup() const { return m_popup; }
@@ -128,6 +132,8 @@ private:
     // Jump mode: selects `index` with the user's notification, keeping the typed text.
     void JumpTo(int index);
     void LeaveField();
+    // No entry selected, and the field goes on showing what was typed.
+    void ClearSelectionKeepingText();
     void SetFoundNothing(bool nothing);
 
     bool m_sorted;

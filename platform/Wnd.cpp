@@ -206,6 +206,16 @@ void CComboBox::ResetContent() {
     }
 }
 
+CString CComboBox::GetFieldText() const {
+    const ComboBoxWidget* combo = Combo();
+    return combo == nullptr ? CString() : FromQString(combo->FieldText());
+}
+
+bool CComboBox::FieldFindsNothing() const {
+    const ComboBoxWidget* combo = Combo();
+    return combo != nullptr && combo->FoundNothing();
+}
+
 void CComboBox::SetFinder(platform::EntryFinder finder, platform::FindMode mode) {
     if (ComboBoxWidget* combo = Combo()) {
         combo->SetFinder(std::move(finder), mode);

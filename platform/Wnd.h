@@ -64,6 +64,10 @@ public:
     int GetItemData(int index) const;
     int SetItemData(int index, int data);
     void ResetContent();
+    // What the field of a list the user may type into shows (the selected entry's text, or what
+    // was typed over it), and whether that text matches no entry.
+    CString GetFieldText() const;
+    bool FieldFindsNothing() const;
     // A list the user may type into (its template says so) finds its entries with `finder`.
     void SetFinder(platform::EntryFinder finder, platform::FindMode mode);
 

@@ -17,8 +17,17 @@ bool DlgCity::OnInitDialog() {
     for (const CString& city : m_cities) {
         m_comboCity.AddString(city); // the list puts it in its order
     }
+    // The city loaded, so that OK alone changes nothing; entry 0 when none is.
+    int selected = 0;
+    CString entry;
+    for (int i = 0; i < m_comboCity.GetCount(); ++i) {
+        if (!m_current.empty() && m_comboCity.GetLBText(i, entry) != CB_ERR && entry == m_current) {
+            selected = i;
+            break;
+        }
+    }
     if (m_comboCity.GetCount() > 0) {
-        m_comboCity.SetCurSel(0);
+        m_comboCity.SetCurSel(selected);
     }
     UpdateData(false);
     return true;

@@ -11,6 +11,7 @@ public:
     ~DlgCity() override = default;
 
     std::vector<CString> m_cities; // file names to offer, filled before the dialog runs
+    CString m_current;             // the file name of the city loaded, selected first; may be empty
     CString m_city;                // the file name chosen, set by OK
     CComboBox m_comboCity;
 

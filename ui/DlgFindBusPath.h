@@ -2,13 +2,16 @@
 
 #include "network/BusGraph.h"
 #include "platform/Dialog.h"
+#include "search/Places.h"
 #include "search/StopSearch.h"
+#include "ui/StopOrder.h"
 
 #include <optional>
 
-// The find-trip dialog: a start and an end stop (list position p is stop number p + 1), the
-// routes serving each, and the trip answer on Find. Either stop is picked from its list or found
-// by typing a few letters of its name.
+// The find-trip dialog: a start and an end stop, the routes serving each, and the trip answer on
+// Find. The lists show the stops in Vietnamese order; each entry keeps its stop's stop-table
+// position (stop number - 1) as its item data, and that is what every search receives. Either
+// stop is picked from its list or found by typing a few letters of its name.
 class DlgFindBusPath : public CDialog {
 public:
     explicit DlgFindBusPath(QWidget* parent = nullptr);
@@ -16,14 +19,20 @@ public:
 
     CComboBox m_comboStart;
     CComboBox m_comboEnd;
-    CString m_result;
+    CString m_result;                  // the answer of the last Find, as the core gives it
     BUS::BusGraph* m_pGraph = nullptr; // the view's network, not owned
     CString m_startRoutes;
     CString m_endRoutes;
     int m_twoRoutes = 1; // 1: the direct-or-one-change answer; 0: the stop graph's answer
-    // The folded names of m_pGraph's stops, kept by the view from one load to the next; not
-    // owned. Without it the dialog folds them itself when the user first types.
-    const search::StopIndex* m_pStopIndex = nullptr;
+    // What the view keeps of m_pGraph from one dialog to the next, made here when first needed
+    // (each follows the network's generation); not owned. Null: the dialog keeps its own.
+    search::StopIndex* m_pStopIndex = nullptr;
+    search::PlaceTable* m_pPlaces = nullptr;
+    ui::StopOrder* m_pStopOrder = nullptr;
+    // The stops (stop numbers, 0 for none) the dialog opens on; once it has ended, the ones
+    // chosen last, for the next time.
+    int m_startStop = 0;
+    int m_endStop = 0;
 
     void OnFind();
     void OnTwoRoutes();
@@ -36,11 +45,37 @@ protected:
     bool OnNotify(int id, Notification code) override;
 
 private:
-    // Rebuilds `routes` from the stop selected in `list`; an unselected list gives no routes.
-    void RebuildRoutes(CComboBox& list, CString& routes);
-    // The stops whose names match `typed`, as positions of `list`, best first.
-    platform::FoundEntries FindStops(const CString& typed, const CComboBox& list);
-    const search::StopIndex* StopIndex();
+    // The steps of opening the dialog.
+    void SetLabels();
+    void FillStopLists();
+    void SelectOpeningStops();
+    void SetFinders();
 
+    // The stop number of the list's selected entry; 0 when it has none.
+    int StopOf(const CComboBox& list) const;
+    // The list position of stop `stop`; -1 when the list does not hold it.
+    int PositionOf(int stop) const;
+    // What the route text beside `list` says: the routes of its stop, or why there is none.
+    CString RoutesBeside(const CComboBox& list) const;
+    // A stop changed: its routes are shown anew and the answer, which was for the old stop, goes.
+    void OnStopChanged(const CComboBox& list, CString& routes, int& stop);
+
+    // The steps of Find: the answer of the core, and the text the box shows.
+    CString TwoRouteAnswer(const CString& startName, const CString& endName) const;
+    void ShowAnswer(CString shown);
+
+    // Typing a stop's name: the stops matching `typed`, one entry per place, best first.
+    platform::FoundEntries FindStops(const CString& typed);
+    const search::StopIndex* StopIndex();
+    const search::PlaceTable* Places();
+    const ui::StopOrder* Order();
+
+    CString m_shown; // what the answer box shows
     std::optional<search::StopIndex> m_ownIndex;
+    std::optional<search::PlaceTable> m_ownPlaces;
+    std::optional<ui::StopOrder> m_ownOrder;
 };
+
+// The answer as the box shows it: the trips with a change one blank line apart, so that each
+// reads as a block; the lines themselves as the core wrote them.
+CString SpacedAnswer(const CString& answer);

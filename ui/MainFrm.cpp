@@ -33,7 +33,8 @@ bool CMainFrame::LoadFrame() {
     }
     // Resource 128: the window title comes first in its document string.
     const QString document = platform::ToQString(platform::LoadString(IDR_MAINFRAME));
-    setWindowTitle(document.section(u'\n', 0, 0));
+    m_title = document.section(u'\n', 0, 0);
+    setWindowTitle(m_title);
     setWindowIcon(platform::LoadIcon(IDR_MAINFRAME));
     setFont(platform::DialogFont(8));
     resize(platform::kHandheldWidth, platform::kHandheldHeight);
@@ -48,6 +49,8 @@ bool CMainFrame::LoadFrame() {
 int CMainFrame::OnCreate() {
     m_view = new CNalvoView(this);
     setCentralWidget(m_view);
+    connect(m_view, &CNalvoView::CityChanged, this, &CMainFrame::ShowCityInTitle);
+    ShowCityInTitle();
     if (!m_commandBar.Create(this, [this](int command) { OnCommand(command); })) {
         return -1;
     }
@@ -71,6 +74,14 @@ void CMainFrame::OnCommand(int id) {
     if (m_appCommands) {
         m_appCommands(id); // commands nobody handles (undo, cut, copy, paste) do nothing
     }
+}
+
+void CMainFrame::ShowCityInTitle() {
+    // The traveller sees which city the dialogs will show before opening one.
+    const CString& city = m_view->CityName();
+    const QString name =
+        city.empty() ? QStringLiteral("Chưa chọn thành phố") : platform::ToQString(city);
+    setWindowTitle(m_title + QStringLiteral(" — ") + name);
 }
 
 void CMainFrame::OnExit() {

@@ -25,6 +25,8 @@ public:
     void OnExit();
 
     CNalvoView* View() const { return m_view; }
+    // The title: the program's, then the city loaded ("Nalvo — Hà Nội").
+    void ShowCityInTitle();
     CCommandBar& CommandBar() { return m_commandBar; }
 
 protected:
@@ -35,4 +37,5 @@ private:
     CCommandBar m_commandBar;
     CNalvoView* m_view = nullptr;
     CommandSink m_appCommands;
+    QString m_title; // the program's, from the document string
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Command.h"
 #include "platform/System.h"
+#include "platform/Text.h"
 #include "ui/AboutDlg.h"
 #include "ui/MainFrm.h"
 #include "ui/NalvoDoc.h"
@@ -69,7 +70,14 @@ void CNalvoApp::OnFileNew() {
         m_document->OnNewDocument();
     }
     if (m_frame && m_frame->View()) {
-        m_frame->View()->update();
+        CNalvoView* view = m_frame->View();
+        view->update();
+        // New keeps the city (the document holds nothing of it); the traveller is told so, or
+        // New would seem to do nothing.
+        const CString& city = view->CityName();
+        view->ShowNotice(city.empty() ? QStringLiteral("Đã làm mới. Chưa chọn thành phố.")
+                                      : QStringLiteral("Đã làm mới. Vẫn dùng thành phố %1.")
+                                            .arg(platform::ToQString(city)));
     }
 }
 

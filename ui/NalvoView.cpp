@@ -7,11 +7,13 @@
 #include "platform/Resource.h"
 #include "platform/System.h"
 #include "platform/WaitCursor.h"
+#include "ui/CityName.h"
 #include "ui/DlgBusPath.h"
 #include "ui/DlgCity.h"
 #include "ui/DlgFindBusPath.h"
 #include "ui/resource.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <filesystem>
 
@@ -22,6 +24,12 @@ const CommandEntry<CNalvoView> kCommands[] = {
     {ID_CITY, &CNalvoView::OnCity},
     {ID_BUSPATH, &CNalvoView::OnRouteList},
 };
+
+// What the network of the storage card's files is called, where a city's name would be.
+constexpr char16_t kStorageCardName[] = u"Thẻ nhớ";
+
+// How long a notice stays up.
+constexpr int kNoticeMs = 4000;
 
 } // namespace
 
@@ -50,6 +58,10 @@ std::string CNalvoView::CityFolder(const std::string& programFolder) {
 }
 
 void CNalvoView::OnCity() {
+    ChooseCity();
+}
+
+bool CNalvoView::ChooseCity() {
     // The network of the storage card's two route files, for a machine without city files.
     static constexpr char16_t kFixedFiles[] = u"\\Storage Card\\Di.txt;\\Storage Card\\Ve.txt";
 
@@ -71,8 +83,9 @@ void CNalvoView::OnCity() {
         // No wait cursor here: the dialog waits for the traveller, not the traveller for it.
         DlgCity dlg;
         dlg.m_cities = cities;
+        dlg.m_current = m_cityFile; // it opens on the city loaded, so that OK alone keeps it
         if (dlg.DoModal() != IDOK || dlg.m_city.empty()) {
-            return; // cancelled: the network stays as it was
+            return false; // cancelled: the network stays as it was
         }
         chosen = dlg.m_city;
     }
@@ -80,13 +93,30 @@ void CNalvoView::OnCity() {
     CWaitCursor wait;
     if (chosen.empty()) {
         m_graph.Load(kFixedFiles);
-        return;
+        SetCity({}, m_graph.m_stopNames.empty() ? CString() : CString(kStorageCardName));
+        return true;
     }
     // One path, loaded as it stands: a city's file name may hold ";".
     m_graph.LoadFiles({text::FromNativeBytes(cityFolder) + chosen});
+    SetCity(chosen, CityDisplayName(chosen));
+    return true;
+}
+
+void CNalvoView::SetCity(const CString& file, const CString& name) {
+    m_cityFile = file;
+    m_cityName = name;
+    emit CityChanged();
+}
+
+bool CNalvoView::HasNetwork() const {
+    return !m_graph.m_stopNames.empty();
 }
 
 void CNalvoView::OnRouteList() {
+    // With nothing loaded yet, the traveller first chooses the city whose routes to see.
+    if (!HasNetwork() && !ChooseCity()) {
+        return;
+    }
     DlgBusPath dlg;
     dlg.m_pGraph = &m_graph;
     dlg.DoModal();
@@ -100,10 +130,64 @@ const search::StopIndex& CNalvoView::StopIndex() {
 }
 
 void CNalvoView::OnFindTrip() {
+    if (!HasNetwork() && !ChooseCity()) {
+        return;
+    }
     DlgFindBusPath dlg;
     dlg.m_pGraph = &m_graph;
-    dlg.m_pStopIndex = &StopIndex();
+    // Made once per load, by the first dialog that needs them.
+    dlg.m_pStopIndex = &m_stopIndex;
+    dlg.m_pPlaces = &m_places;
+    dlg.m_pStopOrder = &m_stopOrder;
+    // The stops of the last trip asked for, while the network is the one they were chosen in.
+    if (m_lastTrip.generation == m_graph.Generation()) {
+        dlg.m_startStop = m_lastTrip.start;
+        dlg.m_endStop = m_lastTrip.end;
+    }
     dlg.DoModal();
+    m_lastTrip = {m_graph.Generation(), dlg.m_startStop, dlg.m_endStop};
+}
+
+void CNalvoView::ShowNotice(const QString& text) {
+    if (m_notice == nullptr) {
+        m_notice = new QLabel(this);
+        m_notice->setObjectName(QStringLiteral("notice"));
+        m_notice->setWordWrap(true);
+        m_notice->setAlignment(Qt::AlignCenter);
+        m_notice->setAutoFillBackground(true);
+        m_notice->setMargin(4);
+        QPalette palette = m_notice->palette();
+        palette.setColor(QPalette::Window, QColor(0x1f, 0x3f, 0x7f));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        m_notice->setPalette(palette);
+        m_noticeTimer.setSingleShot(true);
+        connect(&m_noticeTimer, &QTimer::timeout, m_notice, &QLabel::hide);
+    }
+    m_notice->setText(text);
+    PlaceNotice();
+    m_notice->show();
+    m_notice->raise();
+    m_noticeTimer.start(kNoticeMs);
+}
+
+QString CNalvoView::Notice() const {
+    return m_notice != nullptr && m_notice->isVisible() ? m_notice->text() : QString();
+}
+
+void CNalvoView::PlaceNotice() {
+    if (m_notice == nullptr) {
+        return;
+    }
+    // Along the bottom of the view, above the menu bar, where the eye goes after pressing New.
+    const int margin = 6;
+    const int width = std::max(1, this->width() - 2 * margin);
+    const int height = m_notice->heightForWidth(width);
+    m_notice->setGeometry(margin, this->height() - height - margin, width, height);
+}
+
+void CNalvoView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceNotice();
 }
 
 QPoint CNalvoView::PicturePosition(const QRect& client, const QSize& picture) {

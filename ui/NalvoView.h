@@ -1,11 +1,16 @@
 #pragma once
 
 #include "network/BusGraph.h"
+#include "search/Places.h"
 #include "search/StopSearch.h"
+#include "ui/StopOrder.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <string>
+
+class QLabel;
 
 // The view: owns the program's one route network and shows the picture of a bus, centred at its
 // own size. The city, route list and find-trip commands are its handlers.
@@ -34,12 +39,46 @@ public:
     // The folded names of the network's stops, made once per load, when first needed.
     const search::StopIndex& StopIndex();
 
+    // The city loaded: its file name in the city folder, and the name it is shown by; both
+    // empty when no city was chosen (the name is the storage card's when its files were loaded).
+    const CString& CityFile() const { return m_cityFile; }
+    const CString& CityName() const { return m_cityName; }
+
+    // Shows `text` over the bottom of the view for a few seconds; what it shows now (empty when
+    // nothing).
+    void ShowNotice(const QString& text);
+    QString Notice() const;
+
+signals:
+    // Another city (or none) was loaded.
+    void CityChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     virtual void OnDraw(QPainter& painter);
 
 private:
+    // The city command: loads the city chosen; false when the traveller cancelled the choice.
+    bool ChooseCity();
+    void SetCity(const CString& file, const CString& name);
+    bool HasNetwork() const;
+    void PlaceNotice();
+
     QImage m_bitmap;
     BUS::BusGraph m_graph;
+    CString m_cityFile;
+    CString m_cityName;
+    // What the find-trip dialog needs of the network, made once per load.
     search::StopIndex m_stopIndex;
+    search::PlaceTable m_places;
+    ui::StopOrder m_stopOrder;
+    // The stops of the last trip asked for, and the network they belong to.
+    struct LastTrip {
+        std::uint64_t generation = 0;
+        int start = 0;
+        int end = 0;
+    } m_lastTrip;
+    QLabel* m_notice = nullptr;
+    QTimer m_noticeTimer;
 };

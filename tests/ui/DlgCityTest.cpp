@@ -3,6 +3,7 @@
 #include "platform/System.h"
 #include "testing/TestSupport.h"
 #include "tests/ui/GuiTest.h"
+#include "ui/CityName.h"
 #include "ui/NalvoView.h"
 #include "ui/resource.h"
 
@@ -133,6 +134,50 @@ TEST_F(CityCommand, TheCityChosenIsLoaded) {
     });
     view.OnCity();
     EXPECT_EQ(Network(), "2");
+}
+
+// The dialog opens on the city loaded, so that OK alone keeps it; with none loaded, on the first.
+TEST_F(CityCommand, OpensOnTheCityLoaded) {
+    City("Alpha.txt", 1);
+    City("Beta.txt", 2);
+    City("CanTho.txt", 3);
+    std::vector<int> opened;
+    ModalScript choose([&](CDialog& dlg) {
+        opened.push_back(Selection(dlg, IDC_COMBO_CITY));
+        if (opened.size() == 1) {
+            dlg.ChooseEntry(IDC_COMBO_CITY, 1);
+        }
+        SaveScreenshot(dlg.Window(),
+                       "city-choice-opens-on-loaded-" + std::to_string(opened.size()));
+        dlg.PressButton(IDOK);
+    });
+    view.OnCity();
+    EXPECT_EQ(Network(), "2");
+    EXPECT_EQ(view.CityName(), u"Beta");
+    view.OnCity(); // OK alone
+    EXPECT_EQ(Network(), "2");
+    EXPECT_EQ(opened, (std::vector<int>{0, 1}));
+    EXPECT_EQ(view.CityFile(), u"Beta.txt");
+    std::filesystem::remove(program.Path() / "Data" / "Beta.txt");
+    view.OnCity(); // the loaded city's file is gone: the first entry
+    EXPECT_EQ(opened, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(Network(), "1");
+    EXPECT_EQ(view.CityName(), u"Alpha");
+}
+
+TEST(CityName, KnownCitiesInVietnameseOtherFilesByTheirName) {
+    const std::vector<std::pair<CString, CString>> names = {{u"HaNoi.txt", u"Hà Nội"},
+                                                            {u"HoChiMinh.txt", u"Hồ Chí Minh"},
+                                                            {u"hai_phong.TXT", u"Hải Phòng"},
+                                                            {u"CanTho.txt", u"Cần Thơ"},
+                                                            {u"DaNang.txt", u"Đà Nẵng"},
+                                                            {u"Alpha.txt", u"Alpha"},
+                                                            {u"Huế cũ.txt", u"Huế cũ"},
+                                                            {u"notes", u"notes"},
+                                                            {u".txt", u".txt"}};
+    for (const auto& [file, shown] : names) {
+        EXPECT_EQ(CityDisplayName(file), shown) << testsupport::Utf8(file);
+    }
 }
 
 TEST_F(CityCommand, CancelKeepsTheNetworkThatWasLoaded) {

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "testing/TestSupport.h"
 #include "tests/ui/GuiTest.h"
+#include "trip/TripSearch.h"
 #include "ui/NalvoView.h"
 #include "ui/resource.h"
 
@@ -18,6 +19,10 @@
 namespace {
 
 using guitest::ControlText;
+
+std::string Answer(CDialog& dlg) {
+    return ControlText(dlg, IDC_EDIT_RESULT);
+}
 using guitest::Entries;
 using guitest::SaveScreenshot;
 using guitest::Selection;
@@ -83,11 +88,12 @@ TEST_F(FindTripDialog, FindGivesTheDirectTripThenTheTripsWithOneChange) {
     EXPECT_EQ(dlg.m_result, u"Tuyến: 3\r\nS,A,T,B");
     SaveScreenshot(dlg.Window(), "find-trip-direct");
 
-    // A new end rebuilds the end's routes only; the answer stays until the next Find.
+    // A new end rebuilds the end's routes only; the answer, which was for the old end, goes.
     ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, 2)); // E
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES), "8,5");
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "3");
-    EXPECT_TRUE(SameText("Tuyến: 3\r\nS,A,T,B", Answer()));
+    EXPECT_EQ(Answer(), "");
+    EXPECT_EQ(dlg.m_result, u"");
 
     ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
     EXPECT_TRUE(SameText("Lộ trình:\r\nTuyến: 3\r\nA,T\r\nChuyển tuyến: 8\r\nT,E\r\n", Answer()));
@@ -124,6 +130,26 @@ TEST_F(FindTripDialog, ManyTripsWithAChangeShowTheFirstOnesAndSaySo) {
     const std::string note = "…\r\nChỉ hiện 200 lộ trình đầu tiên.";
     ASSERT_GE(answer.size(), note.size());
     EXPECT_EQ(answer.substr(answer.size() - note.size()), note);
+    // In the box, one blank line between the trips; the answer itself is the core's.
+    const std::string core = testsupport::Utf8(dlg.m_result);
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count(answer, "\r\n\r\nLộ trình:\r\n"), 199u);
+    EXPECT_EQ(count(answer, "\r\n\r\n"), 199u);
+    EXPECT_EQ(count(core, "\r\n\r\n"), 0u);
+    EXPECT_EQ(answer.rfind("Lộ trình:\r\nTuyến: 1\r\nS,X\r\nChuyển tuyến: 16\r\nX,T\r\n\r\n", 0),
+              0u);
+    std::string unspaced = answer;
+    for (std::size_t at; (at = unspaced.find("\r\n\r\n")) != std::string::npos;) {
+        unspaced.erase(at, 2);
+    }
+    EXPECT_EQ(unspaced, core);
     SaveScreenshot(dlg.Window(), "find-trip-many-changes");
 }
 
@@ -332,6 +358,164 @@ TEST(FindTripCommand, ThereIsNoPathShowsAsAMessageBox) {
     EXPECT_EQ(script.Seen(), std::vector<int>{IDD_DLGFINDBUSPATH});
     EXPECT_EQ(messages.Take(), std::vector<std::string>{"There is no path!"});
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using guitest::EntryOf;
+using guitest::FieldText;
+using guitest::PressKey;
+using guitest::SelectedText;
+using guitest::ShownMatches;
+using guitest::TypeInto;
+using Texts = std::vector<std::string>;
+
+// The lists are in Vietnamese order, the stop table in code-unit order:
+//   stop table: Bưởi, Bến xe Giáp Bát, Dốc Vân, Yên Sở, Đông Anh
+//   lists:      Bến xe Giáp Bát, Bưởi, Dốc Vân, Đông Anh, Yên Sở
+// Bưởi -1-> Bến xe Giáp Bát -1-> Yên Sở
+// Đông Anh -2-> Dốc Vân -2-> Bưởi
+constexpr std::string_view kOrderCity = "1\tBưởi - Bến xe Giáp Bát - Yên Sở\n"
+                                        "2\tĐông Anh - Dốc Vân - Bưởi\n";
+
+TEST(FindTripOrder, ListsAreInVietnameseOrderAndSearchesGetTheStopNumbers) {
+    guitest::ScriptedMessages messages;
+    BUS::BusGraph graph;
+    guitest::LoadNetwork(graph, kOrderCity);
+    ASSERT_EQ(testsupport::Utf8(graph.m_stopNames[0]), "Bưởi");
+    ASSERT_EQ(testsupport::Utf8(graph.m_stopNames[4]), "Đông Anh");
+    DlgFindBusPath dlg;
+    dlg.m_pGraph = &graph;
+    ASSERT_TRUE(dlg.Create());
+    const Texts order = {"Bến xe Giáp Bát", "Bưởi", "Dốc Vân", "Đông Anh", "Yên Sở"};
+    EXPECT_EQ(Entries(dlg, IDC_COMBO_START), order);
+    EXPECT_EQ(Entries(dlg, IDC_COMBO_END), order);
+    // Each entry carries its stop's table position.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(testsupport::Utf8(graph.m_stopNames.at(
+                      static_cast<std::size_t>(dlg.m_comboStart.GetItemData(i)))),
+                  order[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(SelectedText(dlg, IDC_COMBO_START), "Bến xe Giáp Bát");
+    EXPECT_EQ(SelectedText(dlg, IDC_COMBO_END), "Bưởi");
+    SaveScreenshot(dlg.Window(), "find-trip-vietnamese-order");
+
+    // Đông Anh to Yên Sở: a change at Bưởi, found by names; the graph search by positions 4 and 3.
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_START, 3));
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, 4));
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "2");
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES), "1");
+    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
+    EXPECT_TRUE(SameText("Lộ trình:\r\nTuyến: 2\r\nĐông Anh,Dốc Vân,Bưởi\r\nChuyển tuyến: 1\r\n"
+                         "Bưởi,Bến xe Giáp Bát,Yên Sở\r\n",
+                         Answer(dlg)));
+    ASSERT_TRUE(dlg.PressButton(IDC_CHECK_TWO_ROUTES));
+    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
+    EXPECT_EQ(dlg.m_result, FindGraphTrip(graph, 4, 3));
+    EXPECT_EQ(testsupport::Utf8(dlg.m_result).rfind("Đông Anh(", 0), 0u);
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+// Two stops of one place show as one entry, in the spelling the lines use most; choosing it
+// chooses that stop.
+// Trần Quốc Toản (precomposed) -1-> Chợ Lớn,  -2-> Kim Mã;  Trần Quốc Toản (decomposed) -3-> Kim Mã
+// Bến Đò Hội Đồng -4-> Chợ Lớn;  Bến đò Hội Đồng -5-> Kim Mã, -6-> Chợ Lớn
+constexpr std::string_view kTwinCity = "1\tTrần Quốc Toản - Chợ Lớn\n"
+                                       "2\tTrần Quốc Toản - Kim Mã\n"
+                                       "3\tTra\xCC\x82\xCC\x80n Quo\xCC\x82\xCC\x81"
+                                       "c Toa\xCC\x89n - Kim Mã\n"
+                                       "4\tBến Đò Hội Đồng - Chợ Lớn\n"
+                                       "5\tBến đò Hội Đồng - Kim Mã\n"
+                                       "6\tBến đò Hội Đồng - Chợ Lớn\n";
+
+TEST(FindTripPlaces, OneEntryPerPlaceInTheSpellingUsedMost) {
+    guitest::ScriptedMessages messages;
+    BUS::BusGraph graph;
+    guitest::LoadNetwork(graph, kTwinCity);
+    ASSERT_EQ(graph.m_stopNames.size(), 6u);
+    DlgFindBusPath dlg;
+    dlg.m_pGraph = &graph;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(Entries(dlg, IDC_COMBO_START).size(), 6u) << "the whole list keeps every stop";
+
+    TypeInto(dlg, IDC_COMBO_START, QStringLiteral("tran quoc toan"));
+    EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_START), Texts{"Trần Quốc Toản"});
+    SaveScreenshot(dlg.Window(), "find-trip-one-entry-per-place");
+    PressKey(dlg, Qt::Key_Return);
+    EXPECT_EQ(testsupport::Utf8(graph.m_stopNames.at(static_cast<std::size_t>(
+                  dlg.m_comboStart.GetItemData(dlg.m_comboStart.GetCurSel())))),
+              "Trần Quốc Toản");
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "1,2");
+
+    TypeInto(dlg, IDC_COMBO_END, QStringLiteral("ben do"));
+    EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_END), Texts{"Bến đò Hội Đồng"});
+    PressKey(dlg, Qt::Key_Return);
+    EXPECT_EQ(SelectedText(dlg, IDC_COMBO_END), "Bến đò Hội Đồng");
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES), "5,6");
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+// Start and end the same stop: the dialog says so and searches nothing, in either answer.
+TEST(FindTripSameStop, SaysSoAndSearchesNothing) {
+    guitest::ScriptedMessages messages;
+    BUS::BusGraph graph;
+    guitest::LoadNetwork(graph, "78\tChùa Hương - Bến Đục - Chùa Hương\n");
+    std::vector<CString> heard;
+    graph.m_dijkstra.SetNotifier([&](const CString& text) { heard.push_back(text); });
+    DlgFindBusPath dlg;
+    dlg.m_pGraph = &graph;
+    ASSERT_TRUE(dlg.Create());
+    // The user types the end's name into the start field and presses Enter twice.
+    ASSERT_EQ(SelectedText(dlg, IDC_COMBO_END), "Chùa Hương");
+    TypeInto(dlg, IDC_COMBO_START, QStringLiteral("chua huong"));
+    PressKey(dlg, Qt::Key_Return);
+    ASSERT_EQ(SelectedText(dlg, IDC_COMBO_END), SelectedText(dlg, IDC_COMBO_START));
+    PressKey(dlg, Qt::Key_Return);
+    EXPECT_EQ(Answer(dlg), "Điểm đi và điểm đến trùng nhau");
+    EXPECT_EQ(dlg.m_result, u"") << "nothing was searched";
+    SaveScreenshot(dlg.Window(), "find-trip-same-stop");
+    ASSERT_TRUE(dlg.PressButton(IDC_CHECK_TWO_ROUTES));
+    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
+    EXPECT_EQ(Answer(dlg), "Điểm đi và điểm đến trùng nhau");
+    EXPECT_EQ(dlg.m_result, u"");
+    EXPECT_TRUE(heard.empty());
+    // Another end: the sentence goes, the answer comes.
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, EntryOf(dlg, IDC_COMBO_END, "Bến Đục")));
+    EXPECT_EQ(Answer(dlg), "");
+    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
+    EXPECT_EQ(dlg.m_result, FindGraphTrip(graph, 1, 0));
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+// The find-trip dialog opens again on the stops chosen last, while the city stays loaded.
+TEST(FindTripReopen, OpensOnTheLastStopsWhileTheCityIsTheSame) {
+    guitest::ScriptedMessages messages;
+    CNalvoView view;
+    guitest::LoadNetwork(view.Graph(), kOrderCity);
+    std::vector<std::pair<std::string, std::string>> opened;
+    int run = 0;
+    guitest::ModalScript script([&](CDialog& dlg) {
+        opened.emplace_back(SelectedText(dlg, IDC_COMBO_START), SelectedText(dlg, IDC_COMBO_END));
+        if (run++ == 0) {
+            TypeInto(dlg, IDC_COMBO_START, QStringLiteral("dong anh"));
+            PressKey(dlg, Qt::Key_Return);
+            TypeInto(dlg, IDC_COMBO_END, QStringLiteral("yen so"));
+            PressKey(dlg, Qt::Key_Return);
+        }
+        SaveScreenshot(dlg.Window(), "find-trip-reopened-" + std::to_string(run));
+        dlg.PressButton(IDOK);
+    });
+    view.OnFindTrip();
+    view.OnFindTrip();
+    guitest::LoadNetwork(view.Graph(), kOrderCity); // the same city loaded again
+    view.OnFindTrip();
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(opened, (std::vector<Pair>{{"Bến xe Giáp Bát", "Bưởi"},
+                                         {"Đông Anh", "Yên Sở"},
+                                         {"Bến xe Giáp Bát", "Bưởi"}}));
+    EXPECT_TRUE(messages.Take().empty());
 }
 
 } // namespace

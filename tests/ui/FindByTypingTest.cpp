@@ -7,6 +7,7 @@
 #include "tests/ui/GuiTest.h"
 #include "trip/TripSearch.h"
 #include "ui/DlgBusPath.h"
+#include "ui/DlgCity.h"
 #include "ui/DlgFindBusPath.h"
 #include "ui/NalvoView.h"
 #include "ui/resource.h"
@@ -15,16 +16,21 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
 using guitest::ControlText;
+using guitest::EntryOf;
 using guitest::Field;
 using guitest::FieldText;
 using guitest::PressKey;
 using guitest::SaveScreenshot;
+using guitest::SelectedText;
 using guitest::Selection;
 using guitest::ShownMatches;
 using guitest::TypeInto;
@@ -74,7 +80,7 @@ struct StopCase {
     const char* typed;
     Texts offered;             // the popup, in its order
     std::vector<Qt::Key> keys; // pressed then, ending with the one that chooses
-    int chosen;                // the list's position afterwards
+    const char* chosen;        // the stop the list holds afterwards
     const char* routes;        // the route text beside the list
 };
 
@@ -90,6 +96,7 @@ TEST_P(TypingStopsRows, OffersTheMatchesAndChoosesLikeTheList) {
     const int otherRoutes =
         row.list == IDC_COMBO_START ? IDC_STATIC_END_ROUTES : IDC_STATIC_START_ROUTES;
     const int before = Selection(dlg, row.list);
+    const std::string otherStop = SelectedText(dlg, other);
     const std::string beforeRoutes = ControlText(dlg, routes);
     const std::string otherBefore = ControlText(dlg, otherRoutes);
 
@@ -105,77 +112,80 @@ TEST_P(TypingStopsRows, OffersTheMatchesAndChoosesLikeTheList) {
     for (const Qt::Key key : row.keys) {
         PressKey(dlg, key);
     }
-    EXPECT_EQ(Selection(dlg, row.list), row.chosen);
-    EXPECT_EQ(FieldText(dlg, row.list), Utf8(graph.m_stopNames.at(std::size_t(row.chosen))));
+    EXPECT_EQ(SelectedText(dlg, row.list), row.chosen);
+    EXPECT_EQ(FieldText(dlg, row.list), row.chosen);
     EXPECT_EQ(ControlText(dlg, routes), row.routes);
     EXPECT_TRUE(ShownMatches(dlg, row.list).empty());
     // The other list is as it was.
-    EXPECT_EQ(Selection(dlg, other), row.list == IDC_COMBO_START ? 1 : 0);
+    EXPECT_EQ(SelectedText(dlg, other), otherStop);
     EXPECT_EQ(ControlText(dlg, otherRoutes), otherBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, TypingStopsRows,
-    ::testing::Values(
-        StopCase{"WithoutMarks",
-                 IDC_COMBO_START,
-                 "ben xe",
-                 {"Bến xe Miền Tây", "Bến xe Miền Đông"},
-                 {Qt::Key_Return},
-                 2,
-                 "3"},
-        StopCase{"SecondMatchByArrowKey",
-                 IDC_COMBO_START,
-                 "ben xe",
-                 {"Bến xe Miền Tây", "Bến xe Miền Đông"},
-                 {Qt::Key_Down, Qt::Key_Return},
-                 3,
-                 "1"},
-        StopCase{"LookAlikesInStopTableOrder",
-                 IDC_COMBO_END,
-                 "ba dinh",
-                 {"Ba Đình", "Bà Đình", "Đình Bảng"},
-                 {Qt::Key_Down, Qt::Key_Enter},
-                 1,
-                 "2"},
-        StopCase{"WrittenWithItsMarksComesFirst",
-                 IDC_COMBO_START,
-                 "Bà Đình",
-                 {"Bà Đình", "Ba Đình", "Đình Bảng"},
-                 {Qt::Key_Return},
-                 1,
-                 "2"},
-        StopCase{"DForTheStrokedD",
-                 IDC_COMBO_START,
-                 "dinh bang",
-                 {"Đình Bảng"},
-                 {Qt::Key_Return},
-                 6,
-                 "3"},
-        StopCase{
-            "CapitalsAndMarks", IDC_COMBO_END, "CHỢ LỚN", {"Chợ Lớn"}, {Qt::Key_Return}, 4, "2,3"},
-        StopCase{"WordsInAnyOrder",
-                 IDC_COMBO_START,
-                 "mien xe",
-                 {"Bến xe Miền Tây", "Bến xe Miền Đông"},
-                 {Qt::Key_Down, Qt::Key_Return},
-                 3,
-                 "1"},
-        StopCase{"PartOfAWord",
-                 IDC_COMBO_END,
-                 "inh",
-                 {"Ba Đình", "Bà Đình", "Đình Bảng"},
-                 {Qt::Key_Return},
-                 0,
-                 "1"}),
-    testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(Rows, TypingStopsRows,
+                         ::testing::Values(StopCase{"WithoutMarks",
+                                                    IDC_COMBO_START,
+                                                    "ben xe",
+                                                    {"Bến xe Miền Tây", "Bến xe Miền Đông"},
+                                                    {Qt::Key_Return},
+                                                    "Bến xe Miền Tây",
+                                                    "3"},
+                                           StopCase{"SecondMatchByArrowKey",
+                                                    IDC_COMBO_START,
+                                                    "ben xe",
+                                                    {"Bến xe Miền Tây", "Bến xe Miền Đông"},
+                                                    {Qt::Key_Down, Qt::Key_Return},
+                                                    "Bến xe Miền Đông",
+                                                    "1"},
+                                           StopCase{"LookAlikesInStopTableOrder",
+                                                    IDC_COMBO_END,
+                                                    "ba dinh",
+                                                    {"Ba Đình", "Bà Đình", "Đình Bảng"},
+                                                    {Qt::Key_Down, Qt::Key_Enter},
+                                                    "Bà Đình",
+                                                    "2"},
+                                           StopCase{"WrittenWithItsMarksComesFirst",
+                                                    IDC_COMBO_START,
+                                                    "Bà Đình",
+                                                    {"Bà Đình", "Ba Đình", "Đình Bảng"},
+                                                    {Qt::Key_Return},
+                                                    "Bà Đình",
+                                                    "2"},
+                                           StopCase{"DForTheStrokedD",
+                                                    IDC_COMBO_START,
+                                                    "dinh bang",
+                                                    {"Đình Bảng"},
+                                                    {Qt::Key_Return},
+                                                    "Đình Bảng",
+                                                    "3"},
+                                           StopCase{"CapitalsAndMarks",
+                                                    IDC_COMBO_END,
+                                                    "CHỢ LỚN",
+                                                    {"Chợ Lớn"},
+                                                    {Qt::Key_Return},
+                                                    "Chợ Lớn",
+                                                    "2,3"},
+                                           StopCase{"WordsInAnyOrder",
+                                                    IDC_COMBO_START,
+                                                    "mien xe",
+                                                    {"Bến xe Miền Tây", "Bến xe Miền Đông"},
+                                                    {Qt::Key_Down, Qt::Key_Return},
+                                                    "Bến xe Miền Đông",
+                                                    "1"},
+                                           StopCase{"PartOfAWord",
+                                                    IDC_COMBO_END,
+                                                    "inh",
+                                                    {"Ba Đình", "Bà Đình", "Đình Bảng"},
+                                                    {Qt::Key_Return},
+                                                    "Ba Đình",
+                                                    "1"}),
+                         testsupport::CaseName());
 
 TEST_F(TypingStops, TappingAMatchChoosesIt) {
     TypeInto(dlg, IDC_COMBO_END, QStringLiteral("ben"));
     ASSERT_EQ(ShownMatches(dlg, IDC_COMBO_END), (Texts{"Bến xe Miền Tây", "Bến xe Miền Đông"}));
     SaveScreenshot(dlg.Window(), "typing-stops-popup");
     guitest::TapMatch(dlg, IDC_COMBO_END, 1);
-    EXPECT_EQ(Selection(dlg, IDC_COMBO_END), 3);
+    EXPECT_EQ(SelectedText(dlg, IDC_COMBO_END), "Bến xe Miền Đông");
     EXPECT_EQ(FieldText(dlg, IDC_COMBO_END), "Bến xe Miền Đông");
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES), "1");
     // Find answers for the stops the lists now hold, as for stops picked from them.
@@ -228,48 +238,62 @@ TEST_F(TypingStops, TextThatMatchesNothingTintsTheFieldAndKeepsTheSelection) {
 struct LeaveCase {
     const char* name;
     const char* typed;
-    int selection; // of the start list once the field is left
-    const char* field;
+    const char* stop;   // the start list's stop once the field is left; "" for none
+    const char* field;  // what the field shows then
+    const char* routes; // and the text beside it
+    bool red;
 };
 
 class LeavingTheField : public TypingStops, public ::testing::WithParamInterface<LeaveCase> {};
 
-// Leaving the field takes the stop the text names beyond doubt; any other text gives way to the
-// stop the list holds, so the field never shows a stop that Find would not use.
+// Leaving the field takes the stop the text names beyond doubt. Any other text stays in the
+// field and the list lets its stop go: the routes beside it say why there is none, and Find has
+// no stop to search from. The field never shows one stop while the dialog uses another.
 TEST_P(LeavingTheField, TakesOnlyAStopNamedBeyondDoubt) {
     const LeaveCase& row = GetParam();
     TypeInto(dlg, IDC_COMBO_START, QString::fromUtf8(row.typed));
     TypeInto(dlg, IDC_COMBO_END, QStringLiteral("kim ma")); // the user goes on to the end stop
-    EXPECT_EQ(Selection(dlg, IDC_COMBO_START), row.selection);
+    EXPECT_EQ(SelectedText(dlg, IDC_COMBO_START), row.stop);
     EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), row.field);
-    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES),
-              Utf8(ListStopRoutes(graph, graph.m_stopNames.at(std::size_t(row.selection)))));
-    EXPECT_FALSE(List(dlg, IDC_COMBO_START)->FoundNothing());
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), row.routes);
+    EXPECT_EQ(List(dlg, IDC_COMBO_START)->FoundNothing(), row.red);
+    SaveScreenshot(dlg.Window(), std::string("typing-leave-") + row.name);
+    PressKey(dlg, Qt::Key_Return); // chooses Kim Mã
+    PressKey(dlg, Qt::Key_Return); // searches
+    if (std::string(row.stop).empty()) {
+        EXPECT_EQ(dlg.m_result, u"") << "no stop, no search";
+        EXPECT_EQ(ControlText(dlg, IDC_EDIT_RESULT), "");
+    } else {
+        EXPECT_EQ(dlg.m_result, FindTwoRouteTrip(graph, text::FromUtf8(row.routes), u"1,2",
+                                                 text::FromUtf8(row.stop), u"Kim Mã"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LeavingTheField,
-    ::testing::Values(LeaveCase{"WholeNameWithoutMarks", "cho lon", 4, "Chợ Lớn"},
-                      LeaveCase{"OnlyMatch", "bang", 6, "Đình Bảng"},
-                      LeaveCase{"WholeNameAsWritten", "Ba Đình", 0, "Ba Đình"},
-                      LeaveCase{"TwoStopsReadTheSame", "ba dinh", 0, "Ba Đình"},
-                      LeaveCase{"SeveralMatches", "ben xe", 0, "Ba Đình"},
-                      LeaveCase{"NoMatch", "xyz", 0, "Ba Đình"}),
+    ::testing::Values(
+        LeaveCase{"WholeNameWithoutMarks", "cho lon", "Chợ Lớn", "Chợ Lớn", "2,3", false},
+        LeaveCase{"OnlyMatch", "bang", "Đình Bảng", "Đình Bảng", "3", false},
+        LeaveCase{"WholeNameAsWritten", "Ba Đình", "Ba Đình", "Ba Đình", "1", false},
+        LeaveCase{"TwoStopsReadTheSame", "ba dinh", "", "ba dinh", "Chưa chọn điểm dừng", false},
+        LeaveCase{"SeveralMatches", "ben xe", "", "ben xe", "Chưa chọn điểm dừng", false},
+        LeaveCase{"NoMatch", "xyz", "", "xyz", "Không tìm thấy điểm dừng", true}),
     testsupport::CaseName());
 
 TEST_F(TypingStops, TheProgramsChoicesShowInTheField) {
     EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "Ba Đình");
     EXPECT_EQ(FieldText(dlg, IDC_COMBO_END), "Bà Đình");
     TypeInto(dlg, IDC_COMBO_START, QStringLiteral("xyz"));
-    dlg.m_comboStart.SetCurSel(5);
+    dlg.m_comboStart.SetCurSel(EntryOf(dlg, IDC_COMBO_START, "Kim Mã"));
     EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "Kim Mã");
     EXPECT_FALSE(List(dlg, IDC_COMBO_START)->FoundNothing());
     // Picking from the whole list, and the arrow keys, show in the field too.
-    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_START, 2));
-    EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "Bến xe Miền Tây");
-    QTest::keyClick(dlg.ControlWidget(IDC_COMBO_START), Qt::Key_Down);
+    ASSERT_TRUE(
+        dlg.ChooseEntry(IDC_COMBO_START, EntryOf(dlg, IDC_COMBO_START, "Bến xe Miền Đông")));
     EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "Bến xe Miền Đông");
-    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "1");
+    QTest::keyClick(dlg.ControlWidget(IDC_COMBO_START), Qt::Key_Down);
+    EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "Bến xe Miền Tây");
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "3");
     dlg.m_comboStart.SetCurSel(-1);
     EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "");
     EXPECT_EQ(Field(dlg, IDC_COMBO_START)->placeholderText().toStdString(), "Gõ tên điểm dừng…");
@@ -283,21 +307,23 @@ TEST_F(TypingStops, TabLeavesTheFieldForTheEndList) {
     TypeInto(dlg, IDC_COMBO_START, QStringLiteral("cho lon"));
     ASSERT_EQ(ShownMatches(dlg, IDC_COMBO_START), Texts{"Chợ Lớn"});
     PressKey(dlg, Qt::Key_Tab);
-    EXPECT_EQ(Selection(dlg, IDC_COMBO_START), 4);
+    EXPECT_EQ(SelectedText(dlg, IDC_COMBO_START), "Chợ Lớn");
     EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "Chợ Lớn");
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "2,3");
     EXPECT_TRUE(Field(dlg, IDC_COMBO_END)->hasFocus());
 }
 
-// An index handed over for another network is not used, though that network has as many stops.
+// An index handed over for another network is not used, though that network has as many stops:
+// the holder it came in is filled anew for this one.
 TEST_F(TypingStops, AnIndexOfAnotherNetworkIsNotUsed) {
     BUS::BusGraph other;
     guitest::LoadNetwork(other, "1\tA - B - C - D\n2\tE - F - G\n");
     ASSERT_EQ(other.m_stopNames.size(), graph.m_stopNames.size());
-    const search::StopIndex foreign(other);
+    search::StopIndex foreign(other);
     dlg.m_pStopIndex = &foreign;
     TypeInto(dlg, IDC_COMBO_START, QStringLiteral("kim"));
     EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_START), (Texts{"Kim Mã"}));
+    EXPECT_TRUE(foreign.IsFor(graph));
 }
 
 // Whatever a finder answers, the list offers and chooses only positions it holds.
@@ -308,12 +334,14 @@ TEST_F(TypingStops, OnlyPositionsOfTheListAreOffered) {
         },
         platform::FindMode::Complete);
     TypeInto(dlg, IDC_COMBO_START, QStringLiteral("x"));
-    EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_START), (Texts{"Kim Mã", "Bến xe Miền Tây"}));
+    // The list, in its order: Ba Đình, Bà Đình, Bến xe Miền Đông, Bến xe Miền Tây, Chợ Lớn,
+    // Đình Bảng, Kim Mã.
+    EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_START), (Texts{"Đình Bảng", "Bến xe Miền Đông"}));
     EXPECT_EQ(List(dlg, IDC_COMBO_START)->Matches(), (std::vector<int>{5, 2}));
     PressKey(dlg, Qt::Key_Down);
     PressKey(dlg, Qt::Key_Return);
     EXPECT_EQ(Selection(dlg, IDC_COMBO_START), 2);
-    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "3");
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "1");
 
     dlg.m_comboStart.SetFinder(
         [](const CString&) {
@@ -322,9 +350,10 @@ TEST_F(TypingStops, OnlyPositionsOfTheListAreOffered) {
         platform::FindMode::Complete);
     TypeInto(dlg, IDC_COMBO_START, QStringLiteral("y"));
     EXPECT_TRUE(List(dlg, IDC_COMBO_START)->FoundNothing());
-    PressKey(dlg, Qt::Key_Tab); // nothing beyond doubt: the field gives way to the selection
-    EXPECT_EQ(Selection(dlg, IDC_COMBO_START), 2);
-    EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "Bến xe Miền Tây");
+    PressKey(dlg, Qt::Key_Tab); // nothing found: the text stays, and no stop is chosen
+    EXPECT_EQ(Selection(dlg, IDC_COMBO_START), -1);
+    EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "y");
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "Không tìm thấy điểm dừng");
 }
 
 TEST(TypingStopsWithoutNetwork, FindsNothingAndNeverCrashes) {
@@ -392,13 +421,16 @@ TEST(TypingStopsThroughTheView, NewUserFindsATripInHaNoiByTyping) {
         EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_END), Texts{"Sân bay Nội Bài"});
         SaveScreenshot(dlg.Window(), "typing-hanoi-end");
         PressKey(dlg, Qt::Key_Return);
+        // The lists are in Vietnamese order; each entry keeps its stop's table position, which
+        // the searches get.
         const std::vector<CString>& stops = view.Graph().m_stopNames;
-        const int start = Selection(dlg, IDC_COMBO_START);
-        const int end = Selection(dlg, IDC_COMBO_END);
+        const int start = find.m_comboStart.GetItemData(Selection(dlg, IDC_COMBO_START));
+        const int end = find.m_comboEnd.GetItemData(Selection(dlg, IDC_COMBO_END));
         ASSERT_GE(start, 0);
         ASSERT_GE(end, 0);
         EXPECT_EQ(Utf8(stops.at(std::size_t(start))), "Bến xe Mỹ Đình");
         EXPECT_EQ(Utf8(stops.at(std::size_t(end))), "Sân bay Nội Bài");
+        EXPECT_EQ(SelectedText(dlg, IDC_COMBO_START), "Bến xe Mỹ Đình");
         EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES),
                   Utf8(ListStopRoutes(view.Graph(), stops[std::size_t(start)])));
         EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES),
@@ -409,7 +441,7 @@ TEST(TypingStopsThroughTheView, NewUserFindsATripInHaNoiByTyping) {
                   FindTwoRouteTrip(view.Graph(), find.m_startRoutes, find.m_endRoutes,
                                    stops[std::size_t(start)], stops[std::size_t(end)]));
         SaveScreenshot(dlg.Window(), "typing-hanoi-answer");
-        // The graph answer goes by the list positions the typing chose.
+        // The graph answer goes by the stop-table positions of the stops the typing chose.
         find.PressButton(IDC_CHECK_TWO_ROUTES);
         find.PressButton(IDC_BUTTON_FIND);
         graphAnswer = Utf8(find.m_result);
@@ -536,5 +568,124 @@ TEST(TypingRoutesThroughTheView, JumpsInTheSampleCity) {
     EXPECT_EQ(text.rfind("Tuyến34: ", 0), 0u) << text;
     EXPECT_NE(text.find("Chiều đi:\n"), std::string::npos) << text;
 }
+
+} // namespace
+
+namespace {
+
+// Where a popup lies on the screen, and where the window of the dialog does.
+QRect OnScreen(const QWidget* widget) {
+    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
+}
+
+// Opens the whole list of `comboId` with a tap on its arrow; the popup that shows it.
+QWidget* OpenList(CDialog& dlg, int comboId) {
+    auto* combo = qobject_cast<QComboBox*>(dlg.ControlWidget(comboId));
+    EXPECT_NE(combo, nullptr);
+    if (combo == nullptr) {
+        return nullptr;
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxArrow, combo);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+    guitest::Settle();
+    QWidget* popup = combo->view()->window();
+    EXPECT_TRUE(popup != dlg.Window() && popup->isVisible()) << "the list did not open";
+    return popup;
+}
+
+struct PopupCase {
+    const char* name;
+    std::filesystem::path file;
+    bool shared;
+    int dialog;        // IDD_DLGFINDBUSPATH or IDD_DLGBUSPATH
+    int list;          // the list whose popups open
+    const char* typed; // typed into it first, for the popup of matches; null: none
+};
+
+class PopupsInsideTheWindow : public ::testing::TestWithParam<PopupCase> {};
+
+// The popups of a list, the whole list and the matches of what was typed, open inside the
+// dialog's window, however long the names and however many entries.
+TEST_P(PopupsInsideTheWindow, NeverPastItsEdges) {
+    const PopupCase& row = GetParam();
+    const std::filesystem::path dir =
+        row.shared ? testsupport::SharedDataDir() : guitest::BinDir() / "Data";
+    if (dir.empty()) {
+        GTEST_SKIP() << "the real networks (../shared/data) are not here";
+    }
+    guitest::ScriptedMessages messages;
+    BUS::BusGraph graph;
+    ASSERT_TRUE(
+        graph.LoadFiles({text::FromNativeBytes((dir / row.file).string())}).unopened.empty());
+    std::unique_ptr<CDialog> dlg;
+    if (row.dialog == IDD_DLGFINDBUSPATH) {
+        auto find = std::make_unique<DlgFindBusPath>();
+        find->m_pGraph = &graph;
+        dlg = std::move(find);
+    } else {
+        auto routes = std::make_unique<DlgBusPath>();
+        routes->m_pGraph = &graph;
+        dlg = std::move(routes);
+    }
+    ASSERT_TRUE(dlg->Create());
+    guitest::Settle();
+    const QRect window = OnScreen(dlg->Window());
+
+    QWidget* list = OpenList(*dlg, row.list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(window.contains(OnScreen(list)))
+        << "the list at " << OnScreen(list).x() << "," << OnScreen(list).y() << " " << list->width()
+        << "x" << list->height();
+    EXPECT_GE(list->height(), 3 * QFontMetrics(list->font()).height()) << "it shows some rows";
+    SaveScreenshot(dlg->Window(), std::string("popup-list-") + row.name);
+    list->hide();
+    guitest::Settle();
+
+    if (row.typed != nullptr) {
+        TypeInto(*dlg, row.list, QString::fromUtf8(row.typed));
+        QListView* matches = List(*dlg, row.list)->MatchPopup();
+        ASSERT_TRUE(matches != nullptr && matches->isVisible());
+        EXPECT_TRUE(window.contains(OnScreen(matches)));
+        EXPECT_GE(matches->height(), 3 * QFontMetrics(matches->font()).height());
+        SaveScreenshot(dlg->Window(), std::string("popup-matches-") + row.name);
+        PressKey(*dlg, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+// A list the user only picks from, of many long names: it opens inside the window too.
+TEST(PopupsInsideTheWindowOfCities, NeverPastItsEdges) {
+    DlgCity dlg;
+    for (int i = 0; i < 60; ++i) {
+        dlg.m_cities.push_back(u"Thành phố có một cái tên rất dài số " + text::FormatInt(i) +
+                               u".txt");
+    }
+    ASSERT_TRUE(dlg.Create());
+    guitest::Settle();
+    QWidget* list = OpenList(dlg, IDC_COMBO_CITY);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(OnScreen(dlg.Window()).contains(OnScreen(list)))
+        << "the list at " << OnScreen(list).x() << "," << OnScreen(list).y() << " " << list->width()
+        << "x" << list->height();
+    SaveScreenshot(dlg.Window(), "popup-list-cities");
+    list->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PopupsInsideTheWindow,
+    ::testing::Values(
+        PopupCase{"RouteListHaNoi", "HaNoi.txt", false, IDD_DLGBUSPATH, IDC_COMBO_ROUTE, nullptr},
+        PopupCase{"StartHaNoi", "HaNoi.txt", false, IDD_DLGFINDBUSPATH, IDC_COMBO_START, "ben"},
+        PopupCase{"RouteListHoChiMinh", "real/HoChiMinh/HoChiMinh.txt", true, IDD_DLGBUSPATH,
+                  IDC_COMBO_ROUTE, nullptr},
+        PopupCase{"StartHoChiMinh", "real/HoChiMinh/HoChiMinh.txt", true, IDD_DLGFINDBUSPATH,
+                  IDC_COMBO_START, "ben xe"},
+        PopupCase{"EndHoChiMinh", "real/HoChiMinh/HoChiMinh.txt", true, IDD_DLGFINDBUSPATH,
+                  IDC_COMBO_END, "cho"}),
+    testsupport::CaseName());
 
 } // namespace

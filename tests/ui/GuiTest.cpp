@@ -103,6 +103,21 @@ int Selection(CDialog& dlg, int comboId) {
     return combo == nullptr ? -2 : combo->currentIndex();
 }
 
+std::string SelectedText(CDialog& dlg, int comboId) {
+    auto* combo = qobject_cast<ComboBoxWidget*>(dlg.ControlWidget(comboId));
+    EXPECT_NE(combo, nullptr) << "no list " << comboId;
+    if (combo == nullptr || combo->currentIndex() < 0) {
+        return {};
+    }
+    return combo->itemText(combo->currentIndex()).toStdString();
+}
+
+int EntryOf(CDialog& dlg, int comboId, const std::string& text) {
+    const std::vector<std::string> entries = Entries(dlg, comboId);
+    const auto at = std::find(entries.begin(), entries.end(), text);
+    return at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
+}
+
 bool IsShown(CDialog& dlg, int id) {
     QWidget* widget = dlg.ControlWidget(id);
     return widget != nullptr && widget->isVisible();

@@ -57,6 +57,10 @@ private:
 std::string ControlText(CDialog& dlg, int id);
 std::vector<std::string> Entries(CDialog& dlg, int comboId);
 int Selection(CDialog& dlg, int comboId);
+// The text of the list's selected entry; empty when it has none.
+std::string SelectedText(CDialog& dlg, int comboId);
+// The position of the first entry that reads `text`; -1 when none does.
+int EntryOf(CDialog& dlg, int comboId, const std::string& text);
 bool IsShown(CDialog& dlg, int id);
 
 // Typing into a list that takes typed text, as a user does it: the dialog's window is made the

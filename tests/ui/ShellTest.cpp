@@ -13,6 +13,7 @@
 #include "ui/resource.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -71,7 +72,7 @@ protected:
 };
 
 TEST_F(Shell, MainWindowShowsThePictureAndTheMenuBarAtTheBottom) {
-    EXPECT_EQ(frame->windowTitle(), "Nalvo");
+    EXPECT_EQ(frame->windowTitle(), "Nalvo — Chưa chọn thành phố");
     EXPECT_EQ(frame->size(), QSize(240, 320));
     EXPECT_TRUE(frame->View()->Graph().m_paths.empty());
     QToolBar* bar = frame->CommandBar().GetSafeHwnd();
@@ -152,17 +153,44 @@ TEST_F(Shell, EveryMenuCommandWorksAsTheUserMeetsIt) {
     EXPECT_TRUE(messages.Take().empty());
 }
 
-TEST_F(Shell, DialogsBeforeAnyCityOpenEmptyAndExitClosesAtOnce) {
-    std::vector<std::vector<std::string>> lists;
-    ModalScript script([&](CDialog& dlg) {
-        const int list = dlg.TemplateId() == IDD_DLGBUSPATH ? IDC_COMBO_ROUTE : IDC_COMBO_START;
-        lists.push_back(Entries(dlg, list));
+// With no city loaded, the route list and find-trip commands first ask for the city, as the
+// city command does; cancelled, they open nothing. The title names the city loaded.
+TEST_F(Shell, DialogsBeforeAnyCityFirstAskForTheCity) {
+    EXPECT_EQ(frame->windowTitle(), "Nalvo — Chưa chọn thành phố");
+    {
+        ModalScript cancel([](CDialog& dlg) {
+            EXPECT_EQ(dlg.TemplateId(), IDD_DLGCITY);
+            SaveScreenshot(dlg.Window(), "shell-city-first");
+            dlg.EndDialog(IDCANCEL);
+        });
+        Command(ID_FINDBUSPATH);
+        Command(ID_BUSPATH);
+        EXPECT_EQ(cancel.Seen(), (std::vector<int>{IDD_DLGCITY, IDD_DLGCITY}));
+    }
+    EXPECT_TRUE(frame->View()->Graph().m_stopNames.empty());
+    EXPECT_EQ(frame->windowTitle(), "Nalvo — Chưa chọn thành phố");
+
+    std::vector<std::string> routes;
+    ModalScript choose([&](CDialog& dlg) {
+        if (dlg.TemplateId() == IDD_DLGCITY) {
+            dlg.ChooseEntry(IDC_COMBO_CITY, guitest::EntryOf(dlg, IDC_COMBO_CITY, "HaNoi.txt"));
+            dlg.PressButton(IDOK);
+            return;
+        }
+        if (dlg.TemplateId() == IDD_DLGBUSPATH) {
+            routes = Entries(dlg, IDC_COMBO_ROUTE);
+        }
         dlg.PressButton(IDOK);
     });
     Command(ID_BUSPATH);
+    EXPECT_EQ(choose.Seen(), (std::vector<int>{IDD_DLGCITY, IDD_DLGBUSPATH}));
+    ASSERT_FALSE(routes.empty());
+    EXPECT_EQ(routes.front(), "1: Bến xe Gia Lâm-Bến xe Yên Nghĩa");
+    EXPECT_EQ(frame->windowTitle(), "Nalvo — Hà Nội");
+    SaveScreenshot(frame, "main-window-hanoi");
+    // Loaded, the commands open their dialogs at once.
     Command(ID_FINDBUSPATH);
-    EXPECT_EQ(script.Seen(), (std::vector<int>{IDD_DLGBUSPATH, IDD_DLGFINDBUSPATH}));
-    EXPECT_EQ(lists, (std::vector<std::vector<std::string>>{{}, {}}));
+    EXPECT_EQ(choose.Seen(), (std::vector<int>{IDD_DLGCITY, IDD_DLGBUSPATH, IDD_DLGFINDBUSPATH}));
     Command(IDM_EXIT);
     EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(messages.Take().empty());
@@ -174,8 +202,18 @@ TEST_F(Shell, NewKeepsTheCityAndEditKeysDoNothing) {
     ASSERT_GT(stops, 0u);
     const int generation = app.Document()->Generation();
 
+    EXPECT_EQ(frame->View()->Notice(), "");
     QTest::mouseClick(frame->CommandBar().Button(ID_FILE_NEW), Qt::LeftButton);
     EXPECT_EQ(app.Document()->Generation(), generation + 1);
+    // New says what it did, over the picture, for a few seconds.
+    EXPECT_EQ(frame->View()->Notice(), "Đã làm mới. Vẫn dùng thành phố Cần Thơ.");
+    auto* notice = frame->View()->findChild<QLabel*>(QStringLiteral("notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(frame->View()->rect().contains(notice->geometry()));
+    SaveScreenshot(frame, "main-window-new-notice");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notice->isVisible(); }, 6000));
+    EXPECT_EQ(frame->View()->Notice(), "");
     // The keys go to the main window once it is active again after the city dialog.
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
@@ -198,7 +236,14 @@ TEST_F(Shell, NewKeepsTheCityAndEditKeysDoNothing) {
     });
     Command(ID_BUSPATH);
     EXPECT_GT(routes, 0u);
+    EXPECT_EQ(frame->windowTitle(), "Nalvo — Cần Thơ");
     SaveScreenshot(frame, "main-window-after-new");
+}
+
+TEST_F(Shell, NewWithoutACitySaysThatNoneIsChosen) {
+    Command(ID_FILE_NEW);
+    EXPECT_EQ(frame->View()->Notice(), "Đã làm mới. Chưa chọn thành phố.");
+    EXPECT_TRUE(frame->View()->Graph().m_stopNames.empty());
 }
 
 struct AboutCase {

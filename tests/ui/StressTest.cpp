@@ -77,30 +77,41 @@ TEST_F(LargeNetwork, FindTripDialogOffersEveryStopAndAnswers) {
     EXPECT_EQ(Count(dlg, IDC_COMBO_END), n);
     EXPECT_EQ(Selection(dlg, IDC_COMBO_START), 0);
     EXPECT_EQ(Selection(dlg, IDC_COMBO_END), 1);
-    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), Utf8(ListStopRoutes(*graph, stops[0])));
-    EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES), Utf8(ListStopRoutes(*graph, stops[1])));
+    // The lists are in Vietnamese order; each entry names its stop by its stop-table position.
+    const int first = dlg.m_comboStart.GetItemData(0);
+    const int second = dlg.m_comboEnd.GetItemData(1);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const CString& start = stops[static_cast<std::size_t>(first)];
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), Utf8(ListStopRoutes(*graph, start)));
+    EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES),
+              Utf8(ListStopRoutes(*graph, stops[static_cast<std::size_t>(second)])));
 
-    // As the end, the stop after the first stop on a line, so that Find has a trip to show.
+    // As the end, the stop after the start on a line, so that Find has a trip to show.
     CString end;
     for (const auto& path : graph->m_paths) {
-        const auto at = std::find(path->m_stops.begin(), path->m_stops.end(), stops[0]);
+        const auto at = std::find(path->m_stops.begin(), path->m_stops.end(), start);
         if (at != path->m_stops.end() && at + 1 != path->m_stops.end()) {
             end = CString(at[1]);
             break;
         }
     }
     ASSERT_FALSE(end.empty());
-    const auto endPos =
+    const auto endStop =
         static_cast<int>(std::lower_bound(stops.begin(), stops.end(), end) - stops.begin());
+    int endPos = -1;
+    for (int i = 0; i < n && endPos < 0; ++i) {
+        endPos = dlg.m_comboEnd.GetItemData(i) == endStop ? i : -1;
+    }
     ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, endPos));
     const CString endRoutes = ListStopRoutes(*graph, end);
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES), Utf8(endRoutes));
     ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
     const CString expected =
-        FindTwoRouteTrip(*graph, ListStopRoutes(*graph, stops[0]), endRoutes, stops[0], end);
+        FindTwoRouteTrip(*graph, ListStopRoutes(*graph, start), endRoutes, start, end);
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(dlg.m_result, expected);
-    EXPECT_EQ(ControlText(dlg, IDC_EDIT_RESULT), Utf8(expected));
+    EXPECT_EQ(ControlText(dlg, IDC_EDIT_RESULT), Utf8(SpacedAnswer(expected)));
     guitest::SaveScreenshot(dlg.Window(), "stress-find-trip-answer");
     ASSERT_TRUE(dlg.PressButton(IDOK));
     EXPECT_EQ(dlg.GetEndCode(), IDOK);

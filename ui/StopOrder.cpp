@@ -1,0 +1,116 @@
+#include "ui/StopOrder.h"
+
+#include "network/BusGraph.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <unicode/ucol.h>
+
+namespace ui {
+
+namespace {
+
+struct CollatorClose {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+using Collator = std::unique_ptr<UCollator, CollatorClose>;
+
+// Every name's sort key, one after the other (each ends with its 0 byte).
+struct SortKeys {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> offsets; // of each name's key
+};
+
+SortKeys MakeSortKeys(const UCollator* collator, const std::vector<CString>& names) {
+    SortKeys keys;
+    keys.offsets.reserve(names.size());
+    keys.bytes.reserve(names.size() * 32);
+    std::uint8_t scratch[256];
+    for (const CString& name : names) {
+        const auto* text = reinterpret_cast<const UChar*>(name.data());
+        const auto length = static_cast<std::int32_t>(name.size());
+        keys.offsets.push_back(static_cast<std::uint32_t>(keys.bytes.size()));
+        const std::int32_t needed =
+            ucol_getSortKey(collator, text, length, scratch, sizeof scratch);
+        if (needed <= static_cast<std::int32_t>(sizeof scratch)) {
+            keys.bytes.insert(keys.bytes.end(), scratch, scratch + needed);
+        } else {
+            const std::size_t at = keys.bytes.size();
+            keys.bytes.resize(at + static_cast<std::size_t>(needed));
+            ucol_getSortKey(collator, text, length, keys.bytes.data() + at, needed);
+        }
+    }
+    return keys;
+}
+
+// The first eight bytes of a key as one number that orders as the bytes do (a key shorter than
+// that ends in 0 bytes, which order first as its end does).
+std::uint64_t Prefix(const std::uint8_t* key) {
+    std::uint64_t prefix = 0;
+    bool ended = false;
+    for (int i = 0; i < 8; ++i) {
+        ended = ended || key[i] == 0;
+        prefix = (prefix << 8) | (ended ? 0u : key[i]);
+    }
+    return prefix;
+}
+
+} // namespace
+
+std::vector<int> VietnameseOrder(const std::vector<CString>& names) {
+    std::vector<int> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    UErrorCode status = U_ZERO_ERROR;
+    const Collator collator(ucol_open("vi", &status));
+    if (U_FAILURE(status) || collator == nullptr) {
+        return order;
+    }
+    const SortKeys keys = MakeSortKeys(collator.get(), names);
+    // Sorted by the keys' first bytes held beside each position, so that most comparisons read
+    // no key at all; only names alike in their first letters compare whole keys.
+    struct Item {
+        std::uint64_t prefix;
+        std::uint32_t offset;
+        int position;
+    };
+    std::vector<Item> items;
+    items.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        items.push_back(
+            {Prefix(keys.bytes.data() + keys.offsets[i]), keys.offsets[i], static_cast<int>(i)});
+    }
+    const std::uint8_t* bytes = keys.bytes.data();
+    std::sort(items.begin(), items.end(), [bytes](const Item& a, const Item& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        const int byKey = std::strcmp(reinterpret_cast<const char*>(bytes + a.offset),
+                                      reinterpret_cast<const char*>(bytes + b.offset));
+        return byKey != 0 ? byKey < 0 : a.position < b.position;
+    });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        order[i] = items[i].position;
+    }
+    return order;
+}
+
+void StopOrder::Update(const BUS::BusGraph& graph) {
+    if (IsFor(graph)) {
+        return;
+    }
+    m_order = VietnameseOrder(graph.m_stopNames);
+    m_positionOf.assign(m_order.size(), 0);
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        m_positionOf[static_cast<std::size_t>(m_order[i])] = static_cast<int>(i);
+    }
+    m_generation = graph.Generation();
+}
+
+bool StopOrder::IsFor(const BUS::BusGraph& graph) const {
+    return m_generation != 0 && m_generation == graph.Generation();
+}
+
+} // namespace ui
