@@ -50,9 +50,7 @@ const char* MarkerName(Marker marker) {
     return "none";
 }
 
-namespace {
-
-TextRole RoleOf(const StripRow& row) {
+TextRole RowTextRole(const StripRow& row) {
     if (row.bold) {
         return TextRole::BoldName;
     }
@@ -66,6 +64,8 @@ TextRole RoleOf(const StripRow& row) {
         return TextRole::Name;
     }
 }
+
+namespace {
 
 int MarkerRadius(const StripStyle& style, Marker marker) {
     switch (marker) {
@@ -117,7 +117,7 @@ StripLayout LayOutStrip(std::vector<StripRow> rows, const StripStyle& style,
         const int left = row.kind == RowKind::Summary ? style.margin : style.textX;
         const int right = std::max(left + 20, style.width - style.margin);
         const int column = right - left;
-        const TextRole role = RoleOf(row);
+        const TextRole role = RowTextRole(row);
         const int top = y;
         const int contentTop = top + style.padding;
         int contentBottom = contentTop;
@@ -181,7 +181,7 @@ StripLayout LayOutStrip(std::vector<StripRow> rows, const StripStyle& style,
         int height = std::max(contentBottom - top, style.padding + 2 * radius) + style.padding;
         if (row.marker == Marker::Dots) {
             // Room for three dots apart from each other and from the markers around them.
-            height = std::max(height, 2 * style.padding + 8 * style.dotRadius * 3);
+            height = std::max(height, 2 * style.padding + 4 * style.dotRadius * 4);
         }
         laid.bounds = {0, top, style.width, height};
         laid.markerY = row.marker == Marker::Dots || row.kind == RowKind::Walk

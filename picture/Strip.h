@@ -98,6 +98,10 @@ public:
     virtual int LineHeight(TextRole role) const = 0;
 };
 
+// The role of a row's text: bold names bold, the stops passed and a line's heading as names,
+// the rest (summary, ride, folded stops, walk) as details.
+TextRole RowTextRole(const StripRow& row);
+
 // Measures in logical pixels. The defaults read well at 240 pixels wide; the axis sits left of
 // the texts, whose column starts at textX.
 struct StripStyle {

@@ -160,6 +160,14 @@ QWidget* CDialog::ControlWidget(int id) const {
     return m_window.isNull() ? nullptr : m_window->Control(id);
 }
 
+bool CDialog::SetBody(QWidget* body) {
+    if (m_window.isNull() || body == nullptr) {
+        return false;
+    }
+    m_window->SetBody(body);
+    return true;
+}
+
 bool CDialog::PressButton(int id) {
     if (!IsOpen()) {
         return false;

@@ -78,6 +78,9 @@ public:
     // The dialog's top-level window and the widget of control `id`, while the dialog is open.
     QWidget* Window() const;
     QWidget* ControlWidget(int id) const;
+    // Fills the open dialog below its caption strip with `body` instead of the template's
+    // controls (the dialog's window takes it over); false when the dialog is not open.
+    bool SetBody(QWidget* body);
 
     // While set, DoModal hands each dialog it runs to `driver` once the dialog is up, the way a
     // user would meet it; a dialog the driver leaves open is then cancelled.

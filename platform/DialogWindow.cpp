@@ -473,6 +473,16 @@ void DialogWindow::FitClient() {
     m_fitting = false;
 }
 
+void DialogWindow::SetBody(QWidget* body) {
+    if (body == nullptr) {
+        return;
+    }
+    m_scroll->hide();
+    body->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
+    body->show();
+}
+
 void DialogWindow::SetCaption(const QString& caption) {
     m_caption->setText(caption);
     setWindowTitle(caption);

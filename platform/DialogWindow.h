@@ -55,6 +55,9 @@ public:
     QWidget* Control(int id) const;
     QPushButton* OkButton() const { return m_ok; }
     QWidget* Client() const { return m_client; }
+    // Puts `body` below the caption strip in place of the template's controls, filling the
+    // window: a dialog whose content is one picture that scrolls itself. The window owns it.
+    void SetBody(QWidget* body);
 
     // Places control `id` at `rect` (dialog units) and, for buttons and static controls, sets
     // its text and picture from `control`.

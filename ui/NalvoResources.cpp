@@ -93,6 +93,10 @@ std::vector<DialogTemplate> MakeDialogs() {
           {IDC_EDIT_RESULT, ControlKind::Edit, u"",
            Visible | Border | VScroll | TabStop | Multiline | AutoVScroll | ReadOnly,
            QRect(7, 80, 142, 90)}}},
+        // The pictures fill their windows below the caption strip: no controls of their own.
+        {IDD_TRIPPICTURE, u"Lộ trình", u"Tahoma", 8, QSize(156, 177), {}},
+        {IDD_ROUTEPICTURE, u"Tuyến", u"Tahoma", 8, QSize(156, 177), {}},
+        {IDD_MAP, u"Bản đồ", u"Tahoma", 8, QSize(156, 177), {}},
     };
 }
 

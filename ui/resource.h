@@ -12,6 +12,10 @@ inline constexpr int IDD_ABOUTBOX_WIDE = 200;
 inline constexpr int IDD_DLGBUSPATH = 201;
 inline constexpr int IDD_DLGCITY = 202;
 inline constexpr int IDD_DLGFINDBUSPATH = 102;
+// The pictures: a trip, a route, the map.
+inline constexpr int IDD_TRIPPICTURE = 203;
+inline constexpr int IDD_ROUTEPICTURE = 204;
+inline constexpr int IDD_MAP = 205;
 
 // Commands.
 inline constexpr int ID_FINDBUSPATH = 32772;
