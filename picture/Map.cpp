@@ -1,7 +1,9 @@
 #include "picture/Map.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <unordered_set>
 
@@ -125,6 +127,30 @@ bool StopPositions::Empty() const {
 
 // ---- MapNetwork ----
 
+namespace {
+
+// Orders `items` by their bucket (0 .. buckets - 1), keeping their order within a bucket, in two
+// passes; `first[b]` is where bucket b starts, `first[buckets]` the end.
+template <class Item, class BucketOf>
+std::vector<Item> ByBucket(const std::vector<Item>& items, std::size_t buckets, BucketOf bucketOf,
+                           std::vector<std::uint32_t>& first) {
+    first.assign(buckets + 1, 0);
+    for (const Item& item : items) {
+        ++first[bucketOf(item) + 1];
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        first[b + 1] += first[b];
+    }
+    std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+    std::vector<Item> ordered(items.size());
+    for (const Item& item : items) {
+        ordered[next[bucketOf(item)]++] = item;
+    }
+    return ordered;
+}
+
+} // namespace
+
 MapNetwork::MapNetwork(const BUS::BusGraph& graph, const StopPositions& positions) {
     const std::size_t stops = graph.m_stopNames.size();
     m_stopAt.assign(stops, {});
@@ -138,46 +164,83 @@ MapNetwork::MapNetwork(const BUS::BusGraph& graph, const StopPositions& position
     }
 
     // The lines by stop number, the distinct segments and the routes of each stop.
-    std::vector<std::uint64_t> keys;
-    std::vector<std::pair<int, int>> stopRoute;
-    m_lineStops.reserve(graph.m_paths.size());
-    for (const auto& path : graph.m_paths) {
-        std::vector<int> numbers;
-        numbers.reserve(path->m_stops.size());
+    m_lineStops = LineStopNumbers(graph);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs; // (smaller, larger) stop
+    for (const std::vector<int>& line : m_lineStops) {
         int previous = 0;
-        for (const CStringView name : path->m_stops) {
-            const int stop = StopNumberOf(graph, name);
-            numbers.push_back(stop);
-            if (stop == 0) {
-                continue;
-            }
-            stopRoute.emplace_back(stop, path->m_nNumber);
+        for (const int stop : line) {
             if (!Has(stop)) {
                 continue;
             }
             if (previous != 0 && previous != stop) {
-                const auto a = static_cast<std::uint64_t>(std::min(previous, stop));
-                const auto b = static_cast<std::uint64_t>(std::max(previous, stop));
-                keys.push_back(a << 32 | b);
+                pairs.emplace_back(std::min(previous, stop), std::max(previous, stop));
             }
             previous = stop;
         }
-        m_lineStops.push_back(std::move(numbers));
     }
-    std::sort(stopRoute.begin(), stopRoute.end());
-    stopRoute.erase(std::unique(stopRoute.begin(), stopRoute.end()), stopRoute.end());
+    // Each pair once: filed by its smaller stop, then the few of each stop sorted.
+    std::vector<std::uint32_t> byStop;
+    pairs = ByBucket(
+        pairs, stops + 1, [](const auto& pair) { return pair.first; }, byStop);
+    std::vector<std::uint64_t> keys;
+    keys.reserve(pairs.size());
+    for (std::size_t stop = 1; stop <= stops; ++stop) {
+        const auto begin = pairs.begin() + byStop[stop];
+        const auto end = pairs.begin() + byStop[stop + 1];
+        std::sort(begin, end);
+        for (auto it = begin; it != end; ++it) {
+            if (it == begin || it->second != (it - 1)->second) {
+                keys.push_back(std::uint64_t{it->first} << 32 | it->second);
+            }
+        }
+    }
+    // The routes of each stop, the lines of one route taken together so that a stop met again
+    // on the same route is seen to be.
+    std::vector<std::size_t> lines(graph.m_paths.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i] = i;
+    }
+    std::stable_sort(lines.begin(), lines.end(), [&graph](std::size_t a, std::size_t b) {
+        return graph.m_paths[a]->m_nNumber < graph.m_paths[b]->m_nNumber;
+    });
     m_routeCount.assign(stops, 0);
-    for (const auto& [stop, route] : stopRoute) {
-        ++m_routeCount[static_cast<std::size_t>(stop) - 1];
+    std::vector<std::size_t> lastLine(stops, SIZE_MAX); // the first line of the route last counted
+    std::size_t routeStart = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0 ||
+            graph.m_paths[lines[i]]->m_nNumber != graph.m_paths[lines[i - 1]]->m_nNumber) {
+            routeStart = i;
+        }
+        for (const int stop : m_lineStops[lines[i]]) {
+            if (stop != 0 && lastLine[static_cast<std::size_t>(stop) - 1] != routeStart) {
+                lastLine[static_cast<std::size_t>(stop) - 1] = routeStart;
+                ++m_routeCount[static_cast<std::size_t>(stop) - 1];
+            }
+        }
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 
-    // A grid of about eight segments a cell, at most 256 cells a side.
+    // A grid of about eight segments a cell, at most 256 cells a side, and cells no smaller than
+    // nine segments in ten: a segment is filed in the cell of its middle, so only the few longer
+    // than a cell need to be looked at for every view.
     const double extent = std::max({m_bounds.Width(), m_bounds.Height(), 1e-12});
-    m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(keys.size()) / 8)), 1, 256);
+    std::vector<double> lengths;
+    lengths.reserve(keys.size());
+    for (const std::uint64_t key : keys) {
+        const WorldPoint a = At(static_cast<int>(key >> 32));
+        const WorldPoint b = At(static_cast<int>(key & 0xFFFFFFFFu));
+        lengths.push_back(std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)));
+    }
+    double longest = 0;
+    if (!lengths.empty()) {
+        const auto ninth = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() * 9 / 10);
+        std::nth_element(lengths.begin(), ninth, lengths.end());
+        longest = *ninth;
+    }
+    const int byCount = static_cast<int>(std::sqrt(static_cast<double>(keys.size()) / 8));
+    const int byLength = longest > 0 ? static_cast<int>(extent / longest) : byCount;
+    m_cells = std::clamp(std::min(byCount, byLength), 1, 256);
     const double cell = extent / m_cells;
-    std::vector<std::pair<std::uint32_t, Segment>> filed; // (cell or UINT32_MAX for long ones)
+    std::vector<std::pair<std::uint32_t, Segment>> filed; // (0 for long ones, else cell + 1)
     filed.reserve(keys.size());
     for (const std::uint64_t key : keys) {
         const WorldPoint a = At(static_cast<int>(key >> 32));
@@ -188,51 +251,34 @@ MapNetwork::MapNetwork(const BUS::BusGraph& graph, const StopPositions& position
             longer ? 0 : static_cast<std::uint32_t>(CellOf((a.x + b.x) / 2, (a.y + b.y) / 2)) + 1;
         filed.emplace_back(at, segment);
     }
-    std::stable_sort(filed.begin(), filed.end(),
-                     [](const auto& l, const auto& r) { return l.first < r.first; });
     const std::size_t cellCount = static_cast<std::size_t>(m_cells) * m_cells;
-    m_cellFirst.assign(cellCount + 1, 0);
+    std::vector<std::uint32_t> first;
+    filed = ByBucket(
+        filed, cellCount + 1, [](const auto& f) { return f.first; }, first);
     m_segments.reserve(filed.size());
-    std::size_t next = 0;
-    while (next < filed.size() && filed[next].first == 0) {
-        m_segments.push_back(filed[next++].second);
+    for (const auto& f : filed) {
+        m_segments.push_back(f.second);
     }
-    m_longCount = m_segments.size();
-    for (std::size_t c = 0; c < cellCount; ++c) {
-        m_cellFirst[c] = static_cast<std::uint32_t>(m_segments.size());
-        while (next < filed.size() && filed[next].first == c + 1) {
-            m_segments.push_back(filed[next++].second);
-        }
-    }
-    m_cellFirst[cellCount] = static_cast<std::uint32_t>(m_segments.size());
+    m_longCount = first[1];
+    m_cellFirst.assign(first.begin() + 1, first.end());
 
     // The stops, by cell, the most served first in each.
-    std::vector<std::pair<std::uint32_t, StopPoint>> points;
+    std::vector<StopPoint> points;
     for (std::size_t k = 1; k <= stops; ++k) {
         if (m_known[k - 1] != 0) {
-            const WorldPoint at = m_stopAt[k - 1];
-            points.push_back({static_cast<std::uint32_t>(CellOf(at.x, at.y)),
-                              {at, static_cast<int>(k), m_routeCount[k - 1]}});
+            points.push_back({m_stopAt[k - 1], static_cast<int>(k), m_routeCount[k - 1]});
         }
     }
-    std::sort(points.begin(), points.end(), [](const auto& l, const auto& r) {
-        if (l.first != r.first) {
-            return l.first < r.first;
-        }
-        if (l.second.routes != r.second.routes) {
-            return l.second.routes > r.second.routes;
-        }
-        return l.second.stop < r.second.stop;
-    });
-    m_stopCellFirst.assign(cellCount + 1, 0);
-    std::size_t p = 0;
+    m_stops = ByBucket(
+        points, cellCount,
+        [this](const StopPoint& p) { return static_cast<std::size_t>(CellOf(p.at.x, p.at.y)); },
+        m_stopCellFirst);
     for (std::size_t c = 0; c < cellCount; ++c) {
-        m_stopCellFirst[c] = static_cast<std::uint32_t>(m_stops.size());
-        while (p < points.size() && points[p].first == c) {
-            m_stops.push_back(points[p++].second);
-        }
+        std::sort(m_stops.begin() + m_stopCellFirst[c], m_stops.begin() + m_stopCellFirst[c + 1],
+                  [](const StopPoint& l, const StopPoint& r) {
+                      return l.routes != r.routes ? l.routes > r.routes : l.stop < r.stop;
+                  });
     }
-    m_stopCellFirst[cellCount] = static_cast<std::uint32_t>(m_stops.size());
 }
 
 int MapNetwork::CellOf(double x, double y) const {

@@ -11,18 +11,13 @@ namespace picture {
 StopRoutes::StopRoutes(const BUS::BusGraph& graph) {
     const std::size_t stops = graph.m_stopNames.size();
     std::vector<std::pair<int, int>> pairs; // (stop, route)
-    m_lineStops.reserve(graph.m_paths.size());
-    for (const auto& path : graph.m_paths) {
-        std::vector<int> numbers;
-        numbers.reserve(path->m_stops.size());
-        for (const CStringView name : path->m_stops) {
-            const int stop = StopNumberOf(graph, name);
-            numbers.push_back(stop);
+    m_lineStops = LineStopNumbers(graph);
+    for (std::size_t line = 0; line < m_lineStops.size(); ++line) {
+        for (const int stop : m_lineStops[line]) {
             if (stop != 0) {
-                pairs.emplace_back(stop, path->m_nNumber);
+                pairs.emplace_back(stop, graph.m_paths[line]->m_nNumber);
             }
         }
-        m_lineStops.push_back(std::move(numbers));
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());

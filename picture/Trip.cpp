@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace picture {
 
@@ -46,6 +47,30 @@ int StopNumberOf(const BUS::BusGraph& graph, CStringView name) {
         return 0;
     }
     return static_cast<int>(found - names.begin()) + 1;
+}
+
+std::vector<std::vector<int>> LineStopNumbers(const BUS::BusGraph& graph) {
+    std::unordered_map<const char16_t*, int> byPlace;
+    byPlace.reserve(graph.m_stopNames.size());
+    for (std::size_t k = 0; k < graph.m_stopNames.size(); ++k) {
+        byPlace.emplace(graph.m_stopNames[k].data(), static_cast<int>(k) + 1);
+    }
+    std::vector<std::vector<int>> lines;
+    lines.reserve(graph.m_paths.size());
+    for (const auto& path : graph.m_paths) {
+        std::vector<int> numbers;
+        numbers.reserve(path->m_stops.size());
+        for (const CStringView name : path->m_stops) {
+            const auto found = byPlace.find(name.data());
+            const bool same =
+                found != byPlace.end() &&
+                graph.m_stopNames[static_cast<std::size_t>(found->second) - 1].size() ==
+                    name.size();
+            numbers.push_back(same ? found->second : StopNumberOf(graph, name));
+        }
+        lines.push_back(std::move(numbers));
+    }
+    return lines;
 }
 
 TripLeg RideLeg(const BUS::BusGraph& graph, int line, int board, int alight) {

@@ -51,6 +51,10 @@ int Minutes(int seconds);
 
 // The number of the stop named exactly `name` in `graph`'s stop table, 0 when there is none.
 int StopNumberOf(const BUS::BusGraph& graph, CStringView name);
+// The stop numbers of every line's stops, lines in route list order (0 for a name the stop
+// table lacks). The loader makes the lines' names views of the stop table, so a name is found by
+// where it lies, without comparing texts; one that lies elsewhere is looked up by its text.
+std::vector<std::vector<int>> LineStopNumbers(const BUS::BusGraph& graph);
 
 // A ride on line `line` of `graph` (its position in the route list) from stop position `board`
 // to `alight` (board < alight, both on the line). The stops get their numbers from the stop

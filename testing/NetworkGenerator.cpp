@@ -1,7 +1,9 @@
 #include "testing/NetworkGenerator.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace netgen {
@@ -92,6 +94,77 @@ std::string RouteFileBytes(const Options& options) {
             text += u"\r\n";
             AppendUnits(out, text);
         }
+    }
+    return out;
+}
+
+namespace {
+
+// The cell of position `d` along a Hilbert curve over an n-by-n grid (n a power of two).
+void HilbertCell(int n, int d, int& x, int& y) {
+    x = y = 0;
+    for (int s = 1, t = d; s < n; s *= 2, t /= 4) {
+        const int rx = 1 & (t / 2);
+        const int ry = 1 & (t ^ rx);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = s - 1 - x;
+                y = s - 1 - y;
+            }
+            std::swap(x, y);
+        }
+        x += s * rx;
+        y += s * ry;
+    }
+}
+
+} // namespace
+
+std::vector<StopPlace> StopPlaces(const Options& options) {
+    constexpr double kCellMetres = 110;
+    constexpr double kJitterMetres = 35;
+    constexpr double kSouth = 10.60;
+    constexpr double kWest = 106.50;
+    constexpr double kMetresPerDegree = 111320;
+    const double lonMetres = kMetresPerDegree * std::cos(kSouth * 3.14159265358979 / 180);
+    int side = 1;
+    while (static_cast<long long>(side) * side < options.stops) {
+        side *= 2;
+    }
+    Random random(options.seed ^ 0x5eed5eedULL);
+    std::vector<StopPlace> places;
+    places.reserve(static_cast<std::size_t>(options.stops));
+    for (int i = 0; i < options.stops; ++i) {
+        int x = 0;
+        int y = 0;
+        HilbertCell(side, i, x, y);
+        const double jx = (random.Below(2001) - 1000) / 1000.0 * kJitterMetres;
+        const double jy = (random.Below(2001) - 1000) / 1000.0 * kJitterMetres;
+        places.push_back({StopName(i), kSouth + (y * kCellMetres + jy) / kMetresPerDegree,
+                          kWest + (x * kCellMetres + jx) / lonMetres});
+    }
+    return places;
+}
+
+std::string CoordinatesFileText(const Options& options) {
+    std::string out = "name\tlat\tlon\n";
+    char number[32];
+    for (const StopPlace& place : StopPlaces(options)) {
+        for (const char16_t c : place.name) {
+            // The generator's names are all in the Basic Multilingual Plane.
+            if (c < 0x80) {
+                out.push_back(static_cast<char>(c));
+            } else if (c < 0x800) {
+                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else {
+                out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+        }
+        std::snprintf(number, sizeof number, "\t%.6f\t%.6f\n", place.lat, place.lon);
+        out += number;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Generated route networks for benchmarks and stress tests: plausible Vietnamese stop names,
 // routes with an outbound and a return line, stops shared between routes. The same options
@@ -40,6 +41,20 @@ Options Large();
 
 // The route file: UTF-16LE with an order mark, CR LF line ends.
 std::string RouteFileBytes(const Options& options);
+
+// Where the stops of RouteFileBytes(options) stand: the stops laid along a Hilbert curve over a
+// grid of 110-metre cells in southern Việt Nam, in the order the generator draws them, so that a
+// route, which wanders through nearby stops of that order, runs through nearby places (about
+// 40 km across for the large network). Each point is moved up to 35 m off its cell's middle.
+struct StopPlace {
+    std::u16string name;
+    double lat = 0;
+    double lon = 0;
+};
+std::vector<StopPlace> StopPlaces(const Options& options);
+// The same places as the coordinates file beside the route file: UTF-8, a header "name\tlat\tlon",
+// one row per stop.
+std::string CoordinatesFileText(const Options& options);
 // Writes RouteFileBytes to `path`; false when it cannot be written.
 bool WriteRouteFile(const std::string& path, const Options& options);
 

@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 #include "ui/StripPainter.h"
+#include "ui/ThinLines.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -175,7 +176,7 @@ void MapWidget::showEvent(QShowEvent* event) {
 
 // ---- Drawing ----
 
-std::size_t MapWidget::PaintNetwork(QPainter& painter, const MapView& view) {
+std::size_t MapWidget::PaintNetwork(QImage& image, const MapView& view) {
     m_lines.clear();
     const double scale = view.Scale();
     const double ox = view.Width() / 2.0 - view.Centre().x * scale;
@@ -192,8 +193,8 @@ std::size_t MapWidget::PaintNetwork(QPainter& painter, const MapView& view) {
         const double x2 = s.x2 * scale + ox;
         const double y2 = s.y2 * scale + oy;
         if (std::abs(x2 - x1) < 1 && std::abs(y2 - y1) < 1) {
-            const int px = static_cast<int>(x1);
-            const int py = static_cast<int>(y1);
+            const int px = static_cast<int>(std::floor(x1));
+            const int py = static_cast<int>(std::floor(y1));
             if (px < 0 || py < 0 || px >= w || py >= h) {
                 return;
             }
@@ -209,18 +210,26 @@ std::size_t MapWidget::PaintNetwork(QPainter& painter, const MapView& view) {
         }
         m_lines.emplace_back(x1, y1, x2, y2);
     });
-    const bool smooth = m_lines.size() < kSmoothLines;
-    painter.setRenderHint(QPainter::Antialiasing, smooth);
+    const QColor grey = ToQColor(picture::kNetworkGrey);
+    const double ratio = image.devicePixelRatio();
+    if (m_lines.size() >= kSmoothLines) {
+        // Too many to smooth in a frame, and a pixel wide at this zoom anyway.
+        DrawThinLines(image, m_lines, grey.rgb(), ratio);
+        DrawThinPoints(image, points, grey.rgb(), ratio);
+        return m_lines.size() + points.size();
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     const double metres =
         picture::MetresPerWorldUnit(picture::Unproject(view.Centre()).lat) / scale;
-    QPen pen(ToQColor(picture::kNetworkGrey), metres < 20 ? 2.0 : (smooth ? 1.2 : 1.0));
+    QPen pen(grey, metres < 20 ? 2.0 : 1.2);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     if (!m_lines.empty()) {
         painter.drawLines(m_lines.data(), static_cast<int>(m_lines.size()));
     }
     if (!points.empty()) {
-        painter.setPen(QPen(ToQColor(picture::kNetworkGrey), 1.0));
+        painter.setPen(QPen(grey, 1.0));
         painter.drawPoints(points.data(), static_cast<int>(points.size()));
     }
     return m_lines.size() + points.size();
@@ -340,8 +349,7 @@ void MapWidget::RefreshCache() {
     m_cacheView.SetSize(size.width(), size.height());
     QElapsedTimer clock;
     clock.start();
-    QPainter painter(&m_cache);
-    m_stats.segments = PaintNetwork(painter, m_cacheView);
+    m_stats.segments = PaintNetwork(m_cache, m_cacheView);
     m_cacheCost = clock.nsecsElapsed();
     m_cacheValid = true;
 }
@@ -383,6 +391,10 @@ void MapWidget::paintEvent(QPaintEvent*) {
             m_settle.start();
         }
     }
+    PaintOver(painter);
+}
+
+void MapWidget::PaintOver(QPainter& painter) {
     PaintStops(painter);
     PaintHighlight(painter);
     PaintLabels(painter);
@@ -390,15 +402,12 @@ void MapWidget::paintEvent(QPaintEvent*) {
     m_stats.labels = m_labels.size();
 }
 
-void MapWidget::RenderFull(QPainter& painter) {
-    painter.fillRect(QRect(0, 0, m_view.Width(), m_view.Height()), ToQColor(picture::kWhite));
-    m_stats.segments = PaintNetwork(painter, m_view);
+void MapWidget::RenderFull(QImage& image) {
+    image.fill(ToQColor(picture::kWhite));
+    m_stats.segments = PaintNetwork(image, m_view);
     m_stats.fromCache = false;
-    PaintStops(painter);
-    PaintHighlight(painter);
-    PaintLabels(painter);
-    PaintScaleBar(painter);
-    m_stats.labels = m_labels.size();
+    QPainter painter(&image);
+    PaintOver(painter);
 }
 
 // ---- Moving ----

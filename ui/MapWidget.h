@@ -36,9 +36,9 @@ public:
     const picture::MapView& View() const { return m_view; }
     picture::MapView& View() { return m_view; }
 
-    // Draws the map as it is now into `painter`, over `size` pixels, without the kept picture of
-    // the grey lines: what a frame costs when nothing can be reused.
-    void RenderFull(QPainter& painter);
+    // Draws the map as it is now into `image` (the view's size), without the kept picture of the
+    // grey lines: what a frame costs when nothing can be reused.
+    void RenderFull(QImage& image);
     // What the last frame drew (for tests and measurements).
     struct FrameStats {
         std::size_t segments = 0; // grey segments drawn
@@ -65,8 +65,10 @@ private:
     void UpdateScaleLimits();
     void PlaceButtons();
     void Changed(bool zooming);
-    // The grey lines of the box `view` shows, drawn into `painter` in that view's pixels.
-    std::size_t PaintNetwork(QPainter& painter, const picture::MapView& view);
+    // The grey lines of the box `view` shows, drawn into `image` in that view's pixels; how
+    // many lines and points it took.
+    std::size_t PaintNetwork(QImage& image, const picture::MapView& view);
+    void PaintOver(QPainter& painter);
     void PaintStops(QPainter& painter);
     void PaintHighlight(QPainter& painter);
     void PaintLabels(QPainter& painter);
