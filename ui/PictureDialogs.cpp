@@ -328,6 +328,9 @@ void DlgRoutePicture::Refresh() {
     }
     m_tabs->setCurrentIndex(m_direction);
     m_tabs->setVisible(m_wide ? m_lines.size() > 2 : m_lines.size() > 1);
+    // A tab bar changed while its window is not yet shown does not tell its layout its new
+    // height; the layout is told here.
+    m_tabs->setFixedHeight(m_tabs->sizeHint().height());
     const std::vector<int> shown = ShownLines();
     for (std::size_t i = 0; i < 2; ++i) {
         StripWidget* column = m_columns[i];

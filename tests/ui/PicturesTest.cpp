@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,8 @@ TEST_F(TripAndRoutePictures, RouteShowsItsDirectionsAndOpensTheRoutesOfItsStops)
     EXPECT_EQ(dlg.Tabs()->tabText(0).toStdString(), "Chiều đi");
     EXPECT_EQ(dlg.Tabs()->tabText(1).toStdString(), "Chiều về");
     EXPECT_EQ(dlg.ShownLines(), (std::vector<int>{0}));
+    EXPECT_GT(dlg.Tabs()->height(), 10);
+    EXPECT_GT(dlg.Tabs()->width(), 100);
     EXPECT_FALSE(dlg.BackButton()->isVisible());
     EXPECT_FALSE(dlg.Column(1)->isVisible());
     SaveScreenshot(dlg.Window(), "picture-route-handheld");
@@ -431,7 +434,8 @@ TEST_F(TripAndRoutePictures, MapFitsTheTripAndMovesUnderTheFinger) {
     EXPECT_NEAR(view.Scale(), before * std::sqrt(2.0), before * 1e-9);
     EXPECT_NEAR(view.ToWorld(60, 80).x, pointed.x, 1e-12);
     // Two fingers spreading apart zoom in about their middle.
-    QPointingDevice* touch = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* touch = device.get();
     const double pinchBefore = view.Scale();
     QTest::touchEvent(widget, touch).press(0, QPoint(100, 150)).press(1, QPoint(140, 150));
     QTest::touchEvent(widget, touch).move(0, QPoint(80, 150)).move(1, QPoint(160, 150));
