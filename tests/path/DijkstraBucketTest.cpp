@@ -4,6 +4,7 @@
 // answer is drawn by hand and checked against the plain search too, table by table.
 #include "path/Dijkstra.h"
 #include "testing/LiteralDijkstra.h"
+#include "testing/SearchChecks.h"
 #include "tests/path/GraphFixture.h"
 
 #include <climits>
@@ -30,27 +31,6 @@ CNode Start(int number, int route) {
     CNode start(number);
     start.route = route;
     return start;
-}
-
-// Every table that a search leaves behind: tree, node routes and edge marks.
-::testing::AssertionResult SameTables(const CDijkstra& a, const CDijkstra& b) {
-    if (a.lastStart != b.lastStart || a.dist != b.dist || a.prev != b.prev) {
-        return ::testing::AssertionFailure() << "the trees differ";
-    }
-    if (a.nodes.size() != b.nodes.size() || a.edges.size() != b.edges.size()) {
-        return ::testing::AssertionFailure() << "the table sizes differ";
-    }
-    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
-        if (a.nodes[i].route != b.nodes[i].route) {
-            return ::testing::AssertionFailure() << "node record " << i + 1 << " differs";
-        }
-    }
-    for (std::size_t i = 0; i < a.edges.size(); ++i) {
-        if (a.edges[i].onPath != b.edges[i].onPath) {
-            return ::testing::AssertionFailure() << "the mark of edge " << i << " differs";
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // A chain of hops of one route through the given stops, in order.
@@ -99,7 +79,7 @@ TEST_P(SettlingOrder, GivesTheDrawnPathAndThePlainSearchTables) {
     std::vector<CString> messages;
     EXPECT_EQ(literal::FindPath(plain, Start(1, 2), c.end, plainPath, messages), count);
     EXPECT_EQ(Hops(plainPath), c.path);
-    EXPECT_TRUE(SameTables(fast, plain));
+    EXPECT_TRUE(testsupport::SameTables(fast, plain));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -377,7 +357,7 @@ TEST(DijkstraLineNetworks, AgreeWithThePlainSearch) {
                           literal::FindPath(plain, Start(start, 2), end, b, messages));
                 ASSERT_EQ(Hops(a), Hops(b));
             }
-            ASSERT_TRUE(SameTables(fast, plain));
+            ASSERT_TRUE(testsupport::SameTables(fast, plain));
             // Stops that a second settled stop reaches as cheaply as their predecessor does.
             for (const E& e : network.edges) {
                 const auto from = static_cast<std::size_t>(e.from - 1);

@@ -4,6 +4,7 @@
 #include "network/BusGraph.h"
 #include "path/Dijkstra.h"
 #include "testing/LiteralDijkstra.h"
+#include "testing/SearchChecks.h"
 #include "testing/TestSupport.h"
 
 #include <cstdint>
@@ -102,54 +103,6 @@ std::string Describe(const RandomGraph& g) {
         }
     }
     return out.str();
-}
-
-::testing::AssertionResult SameRecords(const std::list<CNode>& a, const std::list<CNode>& b) {
-    if (a.size() != b.size()) {
-        return ::testing::AssertionFailure() << "path lengths " << a.size() << " and " << b.size();
-    }
-    std::size_t i = 0;
-    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y, ++i) {
-        if (x->number != y->number || x->route != y->route || x->weight != y->weight) {
-            return ::testing::AssertionFailure()
-                   << "record " << i << ": " << x->number << "(" << x->route << ") and "
-                   << y->number << "(" << y->route << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SameTables(const CDijkstra& a, const CDijkstra& b) {
-    if (a.lastStart != b.lastStart) {
-        return ::testing::AssertionFailure()
-               << "lastStart " << a.lastStart << " and " << b.lastStart;
-    }
-    if (a.dist != b.dist) {
-        return ::testing::AssertionFailure() << "dist differs";
-    }
-    if (a.prev != b.prev) {
-        return ::testing::AssertionFailure() << "prev differs";
-    }
-    if (a.nodes.size() != b.nodes.size() || a.edges.size() != b.edges.size()) {
-        return ::testing::AssertionFailure() << "table sizes differ";
-    }
-    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
-        const CNode& x = a.nodes[i];
-        const CNode& y = b.nodes[i];
-        if (x.number != y.number || x.route != y.route || x.weight != y.weight) {
-            return ::testing::AssertionFailure() << "node record " << i + 1 << " differs";
-        }
-    }
-    for (std::size_t i = 0; i < a.edges.size(); ++i) {
-        const CEdge& x = a.edges[i];
-        const CEdge& y = b.edges[i];
-        if (x.onPath != y.onPath || x.route != y.route || x.from != y.from || x.to != y.to ||
-            x.weight != y.weight) {
-            return ::testing::AssertionFailure() << "edge " << i << " (" << x.from << "->" << x.to
-                                                 << "): onPath " << x.onPath << " and " << y.onPath;
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // How often the runs met the situations the graphs are built for; each must occur, or the
@@ -262,9 +215,9 @@ void Compare(std::uint32_t seed, int graphs, int maxNodes, int requests, Seen& s
             const int fastCount = fast.FindPath(record, end, fastPath);
             const int plainCount = literal::FindPath(plain, record, end, plainPath, plainMessages);
             ASSERT_EQ(fastCount, plainCount);
-            ASSERT_TRUE(SameRecords(fastPath, plainPath));
+            ASSERT_TRUE(testsupport::SameRecords(fastPath, plainPath));
             ASSERT_EQ(fastMessages, plainMessages);
-            ASSERT_TRUE(SameTables(fast, plain));
+            ASSERT_TRUE(testsupport::SameTables(fast, plain));
             if (plainMessages.size() > heardBefore) {
                 ++seen.unreachable;
             }
@@ -342,11 +295,11 @@ TEST_P(RealCity, FastSearchAgreesWithThePlainOne) {
             std::list<CNode> plainPath;
             ASSERT_EQ(fast.FindPath(record, end, fastPath),
                       literal::FindPath(plain, record, end, plainPath, plainMessages));
-            ASSERT_TRUE(SameRecords(fastPath, plainPath));
+            ASSERT_TRUE(testsupport::SameRecords(fastPath, plainPath));
             ASSERT_EQ(fastMessages, plainMessages);
             paths += fastPath.size() > 2 ? 1 : 0;
         }
-        ASSERT_TRUE(SameTables(fast, plain));
+        ASSERT_TRUE(testsupport::SameTables(fast, plain));
     }
     EXPECT_GT(paths, n); // the cities are connected enough for long paths
 }
