@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <list>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -65,9 +66,9 @@ private:
 };
 
 // The direct trip on route `number`: the first line of that number on which the start comes
-// before the end, printed from the line's first stop through the end. Empty when no line does.
-CString DirectTrip(const LinesByNumber& lines, int number, const CString& startName,
-                   const CString& endName) {
+// before the end. Nothing when no line does.
+std::optional<TripRide> DirectTrip(const LinesByNumber& lines, int number, const CString& startName,
+                                   const CString& endName) {
     for (const BusPath* line : lines.Of(number)) {
         if (line->m_stops.empty()) {
             continue;
@@ -84,12 +85,31 @@ CString DirectTrip(const LinesByNumber& lines, int number, const CString& startN
             }
         }
         if (s != -1 && s < e) {
-            CString answer = u"Tuyến: " + text::FormatInt(number) + u"\r\n";
-            AppendStops(answer, stops, 0, e);
-            return answer;
+            return TripRide{line, s, e};
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+// The answer text of a direct trip: the line from its first stop through the end.
+void DirectText(CString& out, const TripRide& ride) {
+    out.assign(u"Tuyến: ");
+    out += text::FormatInt(ride.line->m_nNumber);
+    out += u"\r\n";
+    AppendStops(out, ride.line->m_stops, 0, ride.alight);
+}
+
+// The answer text of a trip with a change.
+void ChangeText(CString& out, const TripRide& first, const TripRide& second) {
+    out.assign(u"Lộ trình:\r\nTuyến: ");
+    out += text::FormatInt(first.line->m_nNumber);
+    out += u"\r\n";
+    AppendStops(out, first.line->m_stops, first.board, first.alight);
+    out += u"\r\nChuyển tuyến: ";
+    out += text::FormatInt(second.line->m_nNumber);
+    out += u"\r\n";
+    AppendStops(out, second.line->m_stops, second.board, second.alight);
+    out += u"\r\n";
 }
 
 // Stop names of the lines of one query as small numbers, so that finding a change stop compares
@@ -202,9 +222,10 @@ bool WriteTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
         if (number == -1 || inB.count(number) == 0) {
             continue;
         }
-        const CString direct = DirectTrip(lines, number, startName, endName);
-        if (!direct.empty()) {
-            return sink(TripBlock{direct, true});
+        if (const std::optional<TripRide> direct = DirectTrip(lines, number, startName, endName)) {
+            CString text;
+            DirectText(text, *direct);
+            return sink(TripBlock{text, true, {*direct, TripRide{}}});
         }
     }
 
@@ -254,16 +275,10 @@ bool WriteTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
                         if (seenIn[id] != stamp) {
                             continue;
                         }
-                        block.assign(u"Lộ trình:\r\nTuyến: ");
-                        block += text::FormatInt(p.line->m_nNumber);
-                        block += u"\r\n";
-                        AppendStops(block, p.line->m_stops, p.at, static_cast<int>(l));
-                        block += u"\r\nChuyển tuyến: ";
-                        block += text::FormatInt(q.line->m_nNumber);
-                        block += u"\r\n";
-                        AppendStops(block, q.line->m_stops, firstAt[id], q.at);
-                        block += u"\r\n";
-                        if (!sink(TripBlock{block, false})) {
+                        const TripRide first{p.line, p.at, static_cast<int>(l)};
+                        const TripRide second{q.line, firstAt[id], q.at};
+                        ChangeText(block, first, second);
+                        if (!sink(TripBlock{block, false, {first, second}})) {
                             return false;
                         }
                         break;
@@ -273,6 +288,40 @@ bool WriteTwoRouteTrip(const BusGraph& network, const CString& startRoutes,
         }
     }
     return true;
+}
+
+TwoRouteTripRides FindTwoRouteTripRides(const BusGraph& network, const CString& startRoutes,
+                                        const CString& endRoutes, const CString& startName,
+                                        const CString& endName, std::size_t maxChanges) {
+    TwoRouteTripRides rides;
+    WriteTwoRouteTrip(network, startRoutes, endRoutes, startName, endName,
+                      [&](const TripBlock& block) {
+                          if (block.direct) {
+                              rides.direct = block.rides[0];
+                              return true;
+                          }
+                          if (rides.changes.size() == maxChanges) {
+                              rides.complete = false;
+                              return false;
+                          }
+                          rides.changes.push_back({block.rides[0], block.rides[1]});
+                          return true;
+                      });
+    return rides;
+}
+
+CString TwoRouteTripText(const TwoRouteTripRides& rides) {
+    CString answer;
+    CString block;
+    if (rides.direct) {
+        DirectText(answer, *rides.direct);
+        return answer;
+    }
+    for (const auto& [first, second] : rides.changes) {
+        ChangeText(block, first, second);
+        answer += block;
+    }
+    return answer;
 }
 
 CString FindGraphTrip(BusGraph& network, int startPos, int endPos) {

@@ -3,8 +3,11 @@
 #include "base/CString.h"
 #include "network/BusGraph.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <vector>
 
 // The answers of the find-trip dialog, built from the network alone: the route numbers that
 // serve a stop, the trip over at most two route lines, and the cheapest chain of stops through
@@ -34,13 +37,39 @@ struct TwoRouteTrip {
 // block, else each trip with a change as one ("Lộ trình:\r\n…\r\n"). Joined in the order given,
 // the blocks are FindTwoRouteTrip's text. `sink` returns false to stop; nothing more is searched
 // then. Returns false when the sink stopped it.
+// One ride of a trip: a route line, boarded at stop position `board` and left at `alight`
+// (board <= alight, both inside the line).
+struct TripRide {
+    const BUS::BusPath* line = nullptr;
+    int board = 0;
+    int alight = 0;
+};
+
+// A block also says what it is made of: the direct trip's ride (whose text prints its line from
+// the first stop, not from `board`), or the ride to the change stop and the ride on to the end.
+// The rides point into the network.
 struct TripBlock {
     CStringView text;
-    bool direct = false; // the direct trip, which is always the only block
+    bool direct = false;           // the direct trip, which is always the only block
+    std::array<TripRide, 2> rides; // the direct trip uses the first only
 };
 bool WriteTwoRouteTrip(const BUS::BusGraph& network, const CString& startRoutes,
                        const CString& endRoutes, const CString& startName, const CString& endName,
                        const std::function<bool(const TripBlock& block)>& sink);
+
+// The answer as rides, for front ends that draw it rather than print it, with at most
+// `maxChanges` trips with a change (`complete` false when more were left out). The rides are
+// valid as long as `network` is not reloaded.
+struct TwoRouteTripRides {
+    std::optional<TripRide> direct;
+    std::vector<std::array<TripRide, 2>> changes;
+    bool complete = true;
+};
+TwoRouteTripRides FindTwoRouteTripRides(const BUS::BusGraph& network, const CString& startRoutes,
+                                        const CString& endRoutes, const CString& startName,
+                                        const CString& endName, std::size_t maxChanges);
+// The answer text of those rides, as FindTwoRouteTrip writes it.
+CString TwoRouteTripText(const TwoRouteTripRides& rides);
 
 TwoRouteTrip FindTwoRouteTripUpTo(const BUS::BusGraph& network, const CString& startRoutes,
                                   const CString& endRoutes, const CString& startName,

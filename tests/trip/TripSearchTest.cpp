@@ -476,3 +476,41 @@ TEST(WriteTwoRouteTrip, HandsOverOneTripPerBlockAndStopsWhenAsked) {
 }
 
 } // namespace
+
+namespace {
+
+// The rides behind the answer text: where each is boarded and left, for front ends that draw
+// the trip. The direct trip's text starts at the line's first stop, its ride at the start.
+TEST(FindTwoRouteTripRides, RidesNameTheBoardingAndAlightingStops) {
+    // K -5-> S -5-> X -5-> E
+    Network direct("5\tK-S-X-E\n");
+    const TwoRouteTripRides one = FindTwoRouteTripRides(direct.graph, u"5", u"5", u"S", u"E", 10);
+    ASSERT_TRUE(one.direct.has_value());
+    EXPECT_EQ(one.direct->line->m_nNumber, 5);
+    EXPECT_EQ(one.direct->board, 1);
+    EXPECT_EQ(one.direct->alight, 3);
+    EXPECT_TRUE(one.changes.empty());
+    EXPECT_TRUE(SameText("Tuyến: 5\r\nK,S,X,E", Utf8(TwoRouteTripText(one))));
+
+    // S -3-> A -3-> C ; B -8-> C -8-> E (change at C)
+    Network change("3\tS-A-C\n8\tB-C-E\n");
+    const TwoRouteTripRides two = FindTwoRouteTripRides(change.graph, u"3", u"8", u"S", u"E", 10);
+    EXPECT_FALSE(two.direct.has_value());
+    ASSERT_EQ(two.changes.size(), 1u);
+    const auto& [first, second] = two.changes[0];
+    EXPECT_EQ(first.line->m_nNumber, 3);
+    EXPECT_EQ(first.line->m_stops[static_cast<std::size_t>(first.board)], u"S");
+    EXPECT_EQ(first.line->m_stops[static_cast<std::size_t>(first.alight)], u"C");
+    EXPECT_EQ(second.line->m_nNumber, 8);
+    EXPECT_EQ(second.line->m_stops[static_cast<std::size_t>(second.board)], u"C");
+    EXPECT_EQ(second.line->m_stops[static_cast<std::size_t>(second.alight)], u"E");
+    EXPECT_TRUE(SameText("Lộ trình:\r\nTuyến: 3\r\nS,A,C\r\nChuyển tuyến: 8\r\nC,E\r\n",
+                         Utf8(TwoRouteTripText(two))));
+
+    const TwoRouteTripRides none = FindTwoRouteTripRides(change.graph, u"8", u"3", u"E", u"S", 10);
+    EXPECT_FALSE(none.direct.has_value());
+    EXPECT_TRUE(none.changes.empty());
+    EXPECT_TRUE(TwoRouteTripText(none).empty());
+}
+
+} // namespace
