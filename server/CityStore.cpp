@@ -1,0 +1,167 @@
+#include "server/CityStore.h"
+
+#include "base/StringOps.h"
+#include "network/CityCatalogue.h"
+
+#include <sys/stat.h>
+
+namespace server {
+
+FileStamp StampOf(const std::string& path) {
+    struct stat st {};
+    FileStamp stamp;
+    if (::stat(path.c_str(), &st) != 0) {
+        return stamp;
+    }
+    stamp.exists = true;
+    stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    return stamp;
+}
+
+std::string CityName(const std::string& file) {
+    constexpr std::size_t kExtension = 4; // ".txt", in any letter case (as the catalogue lists)
+    return file.size() > kExtension ? file.substr(0, file.size() - kExtension) : file;
+}
+
+std::shared_ptr<const City> Catalogue::Find(const std::string& name) const {
+    if (const auto it = cities.find(name); it != cities.end()) {
+        return it->second;
+    }
+    for (const auto& [key, city] : cities) {
+        if (city->file == name) {
+            return city;
+        }
+    }
+    return nullptr;
+}
+
+CityStore::CityStore(std::string folder, Notes notes)
+    : m_folder(std::move(folder)), m_notes(std::move(notes)),
+      m_catalogue(std::make_shared<const Catalogue>()) {}
+
+CityStore::~CityStore() {
+    StopWatching();
+}
+
+std::shared_ptr<const City> CityStore::LoadCity(const std::string& folder, const CString& file) {
+    auto city = std::make_shared<City>();
+    city->file = text::ToNativeBytes(file);
+    city->name = CityName(city->file);
+    city->path = folder + "/" + city->file;
+    // The stamp is taken before reading: a change made while the file is read shows as a
+    // difference at the next look, and the city is read again.
+    city->stamp = StampOf(city->path);
+    const BUS::LoadReport report = city->graph.LoadFiles({text::FromNativeBytes(city->path)});
+    if (!report.unopened.empty()) {
+        return nullptr;
+    }
+    city->index = search::StopIndex(city->graph);
+    city->routes = BUS::RouteListEntries(city->graph);
+    city->loadedAt = std::chrono::system_clock::now();
+    return city;
+}
+
+bool CityStore::LoadAll() {
+    const auto files = BUS::ListCityFiles(m_folder);
+    if (!files) {
+        return false;
+    }
+    auto catalogue = std::make_shared<Catalogue>();
+    for (const CString& file : *files) {
+        const std::string name = CityName(text::ToNativeBytes(file));
+        if (catalogue->cities.count(name) != 0) {
+            m_notes("city '" + name + "' is listed twice, keeping the first file");
+            continue;
+        }
+        if (auto city = LoadCity(m_folder, file)) {
+            m_notes("loaded " + city->file + ": " + std::to_string(city->graph.m_stopNames.size()) +
+                    " stops, " + std::to_string(city->graph.m_paths.size()) + " lines");
+            catalogue->cities.emplace(name, std::move(city));
+        } else {
+            m_notes("cannot open " + text::ToUtf8(file) + ", skipped");
+        }
+    }
+    m_catalogue.store(std::move(catalogue));
+    return true;
+}
+
+bool CityStore::Refresh() {
+    const auto files = BUS::ListCityFiles(m_folder);
+    if (!files) {
+        return false; // the folder is away for a moment: keep what is loaded
+    }
+    const std::shared_ptr<const Catalogue> current = m_catalogue.load();
+    auto next = std::make_shared<Catalogue>();
+    bool changed = false;
+    std::map<std::string, FileStamp> pending;
+    for (const CString& file : *files) {
+        const std::string native = text::ToNativeBytes(file);
+        const std::string name = CityName(native);
+        if (next->cities.count(name) != 0) {
+            continue;
+        }
+        const FileStamp now = StampOf(m_folder + "/" + native);
+        const auto old = current->cities.find(name);
+        if (old != current->cities.end() && old->second->stamp == now) {
+            next->cities.emplace(name, old->second);
+            continue;
+        }
+        // Changed (or new): load it once it looks the same twice in a row.
+        const auto seen = m_pending.find(native);
+        if (seen == m_pending.end() || !(seen->second == now)) {
+            pending.emplace(native, now);
+            if (old != current->cities.end()) {
+                next->cities.emplace(name, old->second);
+            }
+            continue;
+        }
+        if (auto city = LoadCity(m_folder, file)) {
+            m_notes((old != current->cities.end() ? "reloaded " : "loaded ") + city->file + ": " +
+                    std::to_string(city->graph.m_stopNames.size()) + " stops, " +
+                    std::to_string(city->graph.m_paths.size()) + " lines");
+            next->cities.emplace(name, std::move(city));
+            ++m_reloads;
+            changed = true;
+        } else if (old != current->cities.end()) {
+            m_notes("cannot read " + native + ", keeping the city as it was");
+            next->cities.emplace(name, old->second);
+        }
+    }
+    for (const auto& [name, city] : current->cities) {
+        if (next->cities.count(name) == 0) {
+            m_notes("dropped " + city->file + ": the file is gone");
+            changed = true;
+        }
+    }
+    m_pending = std::move(pending);
+    if (changed) {
+        m_catalogue.store(std::move(next));
+    }
+    return changed;
+}
+
+void CityStore::StartWatching(std::chrono::milliseconds interval) {
+    m_watcher = std::thread([this, interval] {
+        std::unique_lock lock(m_watchMutex);
+        while (!m_watchWake.wait_for(lock, interval, [this] { return m_watchStop; })) {
+            lock.unlock();
+            Refresh();
+            lock.lock();
+        }
+    });
+}
+
+void CityStore::StopWatching() {
+    {
+        const std::lock_guard lock(m_watchMutex);
+        m_watchStop = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watcher.joinable()) {
+        m_watcher.join();
+    }
+}
+
+} // namespace server

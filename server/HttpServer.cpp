@@ -1,0 +1,570 @@
+#include "server/HttpServer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+namespace server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+Reply ErrorReply(int status, const std::string& message, std::string label) {
+    Reply reply;
+    reply.status = status;
+    // Replace, not throw: a message may quote what the client sent, which need not be UTF-8.
+    reply.body = nlohmann::json{{"error", message}}.dump(-1, ' ', false,
+                                                         nlohmann::json::error_handler_t::replace);
+    reply.label = std::move(label);
+    return reply;
+}
+
+namespace {
+
+// A fixed pool of threads taking jobs from a queue of bounded length, so that a burst of
+// requests is refused at once rather than left to wait without end.
+class WorkQueue {
+public:
+    using Job = std::function<void()>;
+
+    WorkQueue(unsigned threads, std::size_t capacity) : m_capacity(capacity) {
+        for (unsigned i = 0; i < threads; ++i) {
+            m_threads.emplace_back([this] { Work(); });
+        }
+    }
+    ~WorkQueue() { Stop(); }
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    // False when the queue is full or stopping; the job is then not run.
+    bool TryPush(Job job) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stopping || m_jobs.size() >= m_capacity) {
+                return false;
+            }
+            m_jobs.push_back(std::move(job));
+        }
+        m_ready.notify_one();
+        return true;
+    }
+
+    // Runs what is queued, then joins the threads.
+    void Stop() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& t : m_threads) {
+            if (t.joinable()) {
+                t.join();
+            }
+        }
+    }
+
+    std::size_t Size() const {
+        const std::lock_guard lock(m_mutex);
+        return m_jobs.size();
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty()) {
+                    return;
+                }
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    const std::size_t m_capacity;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// What a log line shows of a target: printable ASCII only, cut short, so that a hostile target
+// can neither forge log lines nor flood the log.
+std::string LoggableTarget(std::string_view target) {
+    constexpr std::size_t kMaxLogged = 300;
+    std::string out;
+    for (const char c : target.substr(0, kMaxLogged)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    if (target.size() > kMaxLogged) {
+        out += "...";
+    }
+    return out;
+}
+
+class Session;
+
+} // namespace
+
+struct HttpServer::Impl {
+    Impl(Options opts, Handler h, Logger l)
+        : options(std::move(opts)), handler(std::move(h)), logger(std::move(l)),
+          workers(options.workers != 0 ? options.workers
+                                       : std::max(1u, std::thread::hardware_concurrency())),
+          queue(workers, options.limits.queue) {}
+
+    void Accept();
+    void OnAccept(beast::error_code ec, tcp::socket socket);
+    void Stop();
+    void Register(Session* session, const std::shared_ptr<Session>& shared) {
+        const std::lock_guard lock(sessionsMutex);
+        sessions.emplace(session, shared);
+    }
+    void Unregister(Session* session) {
+        const std::lock_guard lock(sessionsMutex);
+        sessions.erase(session);
+    }
+    std::vector<std::shared_ptr<Session>> Sessions() {
+        std::vector<std::shared_ptr<Session>> out;
+        const std::lock_guard lock(sessionsMutex);
+        for (auto& [raw, weak] : sessions) {
+            if (auto s = weak.lock()) {
+                out.push_back(std::move(s));
+            }
+        }
+        return out;
+    }
+
+    const Options options;
+    const Handler handler;
+    const Logger logger;
+    const unsigned workers;
+
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> connections{0};
+    std::atomic<std::uint64_t> rejected{0};
+    std::uint16_t port = 0;
+
+    std::mutex sessionsMutex;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+
+    std::mutex stopMutex;
+    std::condition_variable stopped;
+    bool stopStarted = false;
+    bool stopDone = false;
+
+    // Destroyed before the session table: dropping the handlers it still holds destroys the
+    // sessions, which then leave the table.
+    net::io_context ioc;
+    tcp::acceptor acceptor{ioc};
+    net::steady_timer acceptRetry{ioc};
+    std::vector<std::thread> ioThreads;
+    WorkQueue queue;
+};
+
+namespace {
+
+// One connection: reads a request, hands it to a worker, writes the answer, and reads the next
+// one (pipelined requests wait in the buffer meanwhile). All of it runs on the connection's
+// strand.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket&& socket, HttpServer::Impl& server)
+        : m_stream(std::move(socket)), m_server(server),
+          m_buffer(server.options.limits.requestLine + server.options.limits.headers + 4096) {
+        ++m_server.connections;
+    }
+    ~Session() {
+        m_server.Unregister(this);
+        --m_server.connections;
+    }
+
+    void Start(bool overloaded) {
+        m_server.Register(this, shared_from_this());
+        net::dispatch(m_stream.get_executor(), [self = shared_from_this(), overloaded] {
+            if (overloaded) {
+                self->m_started = Clock::now();
+                self->Send(ErrorReply(503, "máy chủ đang quá tải, xin thử lại sau", "overload"),
+                           true);
+            } else {
+                self->Read();
+            }
+        });
+    }
+
+    // Closes the connection when it is waiting for a request; one whose request is being
+    // answered closes after the answer (see OnWrite).
+    void CloseIfIdle() {
+        net::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+            if (self->m_reading) {
+                self->m_stream.close();
+            }
+        });
+    }
+    void Close() {
+        net::dispatch(m_stream.get_executor(),
+                      [self = shared_from_this()] { self->m_stream.close(); });
+    }
+
+private:
+    const Limits& limits() const { return m_server.options.limits; }
+
+    void Read() {
+        if (m_server.stopping) {
+            m_stream.close();
+            return;
+        }
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(limits().requestLine + limits().headers));
+        m_method = "-";
+        m_target = "-";
+        m_head = false;
+        m_keepAlive = false;
+        m_reading = true;
+        m_stream.expires_after(limits().readTimeout);
+        http::async_read_header(m_stream, m_buffer, *m_parser,
+                                beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+    }
+
+    // Whether the request line in the buffer is longer than allowed (or has no end in sight).
+    bool RequestLineTooLong() const {
+        const auto data = m_buffer.cdata();
+        const std::string_view bytes(static_cast<const char*>(data.data()), data.size());
+        const std::size_t end = bytes.find("\r\n");
+        return end == std::string_view::npos || end > limits().requestLine;
+    }
+
+    void OnHeader(beast::error_code ec, std::size_t) {
+        m_reading = false;
+        m_started = Clock::now();
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+            ec == net::error::operation_aborted) {
+            // The client left, went quiet, or the server is stopping: nothing to answer.
+            m_stream.close();
+            return;
+        }
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+            if (RequestLineTooLong()) {
+                Send(ErrorReply(414, "dòng yêu cầu quá dài", "too_long"), true);
+            } else {
+                Send(ErrorReply(431, "phần đầu yêu cầu quá lớn", "too_large"), true);
+            }
+            return;
+        }
+        if (ec) {
+            if (m_buffer.size() == 0 && ec == net::error::eof) {
+                m_stream.close();
+                return;
+            }
+            Send(ErrorReply(400, "yêu cầu HTTP không hợp lệ", "bad_request"), true);
+            return;
+        }
+
+        const auto& req = m_parser->get();
+        m_method = std::string(req.method_string());
+        m_target = std::string(req.target());
+        m_head = req.method() == http::verb::head;
+        m_keepAlive = req.keep_alive();
+        std::size_t headerBytes = 0;
+        for (const auto& field : req) {
+            headerBytes += field.name_string().size() + field.value().size() + 4;
+        }
+        if (m_method.size() + m_target.size() + 10 > limits().requestLine) {
+            Send(ErrorReply(414, "dòng yêu cầu quá dài", "too_long"), true);
+            return;
+        }
+        if (headerBytes > limits().headers) {
+            Send(ErrorReply(431, "phần đầu yêu cầu quá lớn", "too_large"), true);
+            return;
+        }
+        if (!m_parser->is_done()) {
+            // A body is announced (a length or chunks): none is accepted, and the connection
+            // is closed since what follows is the body, not the next request.
+            Send(ErrorReply(413, "yêu cầu không được có nội dung", "body"), true);
+            return;
+        }
+        if (req.method() != http::verb::get && req.method() != http::verb::head) {
+            Reply reply = ErrorReply(405, "chỉ nhận GET và HEAD", "method");
+            reply.headers.emplace_back("Allow", "GET, HEAD");
+            Send(std::move(reply), false);
+            return;
+        }
+
+        Request request{m_method, m_target};
+        const auto queuedAt = m_started;
+        auto self = shared_from_this();
+        const bool queued = m_server.queue.TryPush([self, request = std::move(request), queuedAt] {
+            Reply reply;
+            if (Clock::now() - queuedAt > self->limits().budget) {
+                reply = ErrorReply(503, "máy chủ đang quá tải, xin thử lại sau", "overload");
+                ++self->m_server.rejected;
+            } else {
+                try {
+                    reply = self->m_server.handler(request);
+                } catch (const std::exception&) {
+                    // Never the text of an exception: it may show what the client must not see.
+                    reply = ErrorReply(500, "lỗi nội bộ của máy chủ", "internal");
+                }
+            }
+            net::post(self->m_stream.get_executor(),
+                      [self, reply = std::move(reply)]() mutable { self->Send(reply, false); });
+        });
+        if (!queued) {
+            ++m_server.rejected;
+            Send(ErrorReply(503, "máy chủ đang quá tải, xin thử lại sau", "overload"), false);
+        }
+    }
+
+    void Send(const Reply& reply, bool close) {
+        m_status = reply.status;
+        m_label = reply.label;
+        m_response = {};
+        m_response.version(11);
+        m_response.result(static_cast<unsigned>(reply.status));
+        m_response.set(http::field::server, "nalvo-server");
+        m_response.set(http::field::content_type, reply.contentType);
+        m_response.set("X-Content-Type-Options", "nosniff");
+        for (const auto& [name, value] : reply.headers) {
+            m_response.set(name, value);
+        }
+        m_response.body() = reply.body;
+        m_response.keep_alive(m_keepAlive && !close && !m_server.stopping);
+        m_response.prepare_payload();
+        if (m_head) {
+            const std::size_t length = m_response.body().size();
+            m_response.body().clear();
+            m_response.content_length(length);
+        }
+        m_stream.expires_after(limits().writeTimeout);
+        http::async_write(m_stream, m_response,
+                          beast::bind_front_handler(&Session::OnWrite, shared_from_this(),
+                                                    !m_response.keep_alive()));
+    }
+
+    void OnWrite(bool close, beast::error_code ec, std::size_t) {
+        if (m_server.logger) {
+            LogEntry entry;
+            entry.method = m_method;
+            entry.target = LoggableTarget(m_target);
+            entry.status = m_status;
+            entry.label = m_label;
+            entry.elapsed =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_started);
+            m_server.logger(entry);
+        }
+        if (ec) {
+            m_stream.close();
+            return;
+        }
+        if (close || m_server.stopping) {
+            Linger();
+            return;
+        }
+        Read();
+    }
+
+    // Ends the connection after an answer: says so to the client, then reads and drops what it
+    // still sends for a moment, so that the answer is not lost to a reset before it is read.
+    void Linger() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(std::chrono::seconds(2));
+        m_discarded = 0;
+        DiscardMore();
+    }
+    void DiscardMore() {
+        m_stream.async_read_some(net::buffer(m_discard),
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     self->m_discarded += n;
+                                     if (ec || self->m_discarded > 1024 * 1024) {
+                                         self->m_stream.close();
+                                         return;
+                                     }
+                                     self->DiscardMore();
+                                 });
+    }
+
+    beast::tcp_stream m_stream;
+    HttpServer::Impl& m_server;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::empty_body>> m_parser;
+    http::response<http::string_body> m_response;
+    std::array<char, 4096> m_discard{};
+    std::size_t m_discarded = 0;
+    bool m_reading = false;
+    bool m_head = false;
+    bool m_keepAlive = false;
+    std::string m_method = "-";
+    std::string m_target = "-";
+    std::string m_label;
+    int m_status = 0;
+    Clock::time_point m_started = Clock::now();
+};
+
+} // namespace
+
+void HttpServer::Impl::Accept() {
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        OnAccept(ec, std::move(socket));
+    });
+}
+
+void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
+    if (stopping || ec == net::error::operation_aborted) {
+        return;
+    }
+    if (ec) {
+        // Out of descriptors, most likely: try again shortly rather than spin.
+        acceptRetry.expires_after(std::chrono::milliseconds(50));
+        acceptRetry.async_wait([this](beast::error_code waitError) {
+            if (!waitError && !stopping) {
+                Accept();
+            }
+        });
+        return;
+    }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    const bool overloaded = connections.load() >= options.limits.connections;
+    if (overloaded) {
+        ++rejected;
+    }
+    std::make_shared<Session>(std::move(socket), *this)->Start(overloaded);
+    Accept();
+}
+
+void HttpServer::Impl::Stop() {
+    {
+        std::unique_lock lock(stopMutex);
+        if (stopStarted) {
+            stopped.wait(lock, [this] { return stopDone; });
+            return;
+        }
+        stopStarted = true;
+    }
+    stopping = true;
+    net::post(ioc, [this] {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        acceptRetry.cancel();
+    });
+    for (const auto& session : Sessions()) {
+        session->CloseIfIdle();
+    }
+    const auto waitForConnections = [this](std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (connections.load() > 0 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    waitForConnections(options.limits.drainTimeout);
+    for (const auto& session : Sessions()) {
+        session->Close();
+    }
+    waitForConnections(std::chrono::milliseconds(1000));
+    queue.Stop();
+    ioc.stop();
+    for (std::thread& t : ioThreads) {
+        if (t.joinable()) {
+            t.join();
+        }
+    }
+    {
+        const std::lock_guard lock(stopMutex);
+        stopDone = true;
+    }
+    stopped.notify_all();
+}
+
+HttpServer::HttpServer(Options options, Handler handler, Logger logger)
+    : m_impl(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(logger))) {}
+
+HttpServer::~HttpServer() {
+    if (!m_impl->ioThreads.empty()) {
+        Stop();
+    }
+}
+
+void HttpServer::Start() {
+    Impl& impl = *m_impl;
+    beast::error_code ec;
+    const net::ip::address address = net::ip::make_address(impl.options.address, ec);
+    if (ec) {
+        throw std::runtime_error("not an IP address: '" + impl.options.address + "'");
+    }
+    const tcp::endpoint endpoint(address, impl.options.port);
+    const std::string where = impl.options.address + ":" + std::to_string(impl.options.port);
+    impl.acceptor.open(endpoint.protocol(), ec);
+    if (!ec) {
+        impl.acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    }
+    if (!ec) {
+        impl.acceptor.bind(endpoint, ec);
+    }
+    if (!ec) {
+        impl.acceptor.listen(net::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
+    }
+    impl.port = impl.acceptor.local_endpoint().port();
+    impl.Accept();
+    const unsigned ioThreads =
+        impl.options.ioThreads != 0 ? impl.options.ioThreads : std::max(1u, (impl.workers + 3) / 4);
+    for (unsigned i = 0; i < ioThreads; ++i) {
+        impl.ioThreads.emplace_back([&impl] { impl.ioc.run(); });
+    }
+}
+
+std::uint16_t HttpServer::Port() const {
+    return m_impl->port;
+}
+
+void HttpServer::Stop() {
+    m_impl->Stop();
+}
+
+void HttpServer::Wait() {
+    std::unique_lock lock(m_impl->stopMutex);
+    m_impl->stopped.wait(lock, [this] { return m_impl->stopDone; });
+}
+
+ServerGauges HttpServer::Gauges() const {
+    ServerGauges gauges;
+    gauges.connections = m_impl->connections.load();
+    gauges.queued = m_impl->queue.Size();
+    gauges.rejectedOverload = m_impl->rejected.load();
+    return gauges;
+}
+
+} // namespace server
