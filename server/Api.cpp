@@ -123,7 +123,8 @@ Reply Cities(const Catalogue& catalogue) {
                           {"file", city->file},
                           {"stops", city->graph.m_stopNames.size()},
                           {"lines", city->graph.m_paths.size()},
-                          {"routes", city->routes.size()}});
+                          {"routes", city->routes.size()},
+                          {"planner", false}});
     }
     return JsonReply({{"cities", std::move(cities)}}, "cities");
 }
