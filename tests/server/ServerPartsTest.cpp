@@ -1,0 +1,262 @@
+// The parts of the server that need no socket: reading a target, the web folder, the queue,
+// and the cities replaced while requests read them.
+#include "server/CityStore.h"
+#include "server/Metrics.h"
+#include "server/Target.h"
+#include "server/WebRoot.h"
+#include "server/WorkQueue.h"
+#include "testing/TestSupport.h"
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+
+using testsupport::CaseName;
+using testsupport::TempDir;
+
+namespace {
+
+// ---- Targets ----
+
+struct TargetCase {
+    const char* name;
+    std::string raw;
+    bool ok;
+    std::vector<std::string> segments;
+    std::vector<std::pair<std::string, std::string>> query;
+};
+
+class ParseTargets : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(ParseTargets, DecodesOrRefuses) {
+    const TargetCase& c = GetParam();
+    server::TargetError error;
+    const auto target = server::ParseTarget(c.raw, 16, error);
+    ASSERT_EQ(target.has_value(), c.ok) << error.message;
+    if (!c.ok) {
+        EXPECT_FALSE(error.message.empty());
+        return;
+    }
+    EXPECT_EQ(target->segments, c.segments);
+    EXPECT_EQ(target->query, c.query);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Target, ParseTargets,
+    ::testing::Values(
+        TargetCase{"Root", "/", true, {}, {}},
+        TargetCase{"Segments", "/api/HaNoi/stops", true, {"api", "HaNoi", "stops"}, {}},
+        TargetCase{"PlusIsBlankInQueryOnly", "/a+b?q=c+d", true, {"a+b"}, {{"q", "c d"}}},
+        TargetCase{"PercentUtf8", "/x?q=B%E1%BA%BFn", true, {"x"}, {{"q", "Bến"}}},
+        TargetCase{
+            "EmptyPairsSkipped", "/x?&a=1&&b=&c", true, {"x"}, {{"a", "1"}, {"b", ""}, {"c", ""}}},
+        TargetCase{"EncodedSlashStaysInSegment", "/a%2Fb", true, {"a/b"}, {}},
+        TargetCase{"DotDotKeptForTheCallerToRefuse", "/a/../b", true, {"a", "..", "b"}, {}},
+        TargetCase{"ValueAtTheLimit",
+                   "/x?q=" + std::string(16, 'v'),
+                   true,
+                   {"x"},
+                   {{"q", std::string(16, 'v')}}},
+        TargetCase{"ValueOverTheLimit", "/x?q=" + std::string(17, 'v'), false, {}, {}},
+        // Three bytes encoded are counted once decoded: 6 x "ế" is 18 bytes.
+        TargetCase{"DecodedLengthCounts",
+                   "/x?q=" +
+                       [] {
+                           std::string s;
+                           for (int i = 0; i < 6; ++i) {
+                               s += "%E1%BA%BF";
+                           }
+                           return s;
+                       }(),
+                   false,
+                   {},
+                   {}},
+        TargetCase{"NotStartingWithSlash", "x/y", false, {}, {}},
+        TargetCase{"Empty", "", false, {}, {}}, TargetCase{"Nul", "/x?q=%00", false, {}, {}},
+        TargetCase{"NulInPath", "/a%00", false, {}, {}},
+        TargetCase{"LoneContinuationByte", "/x?q=%80", false, {}, {}},
+        TargetCase{"CutSequence", "/x?q=%E1%BA", false, {}, {}},
+        TargetCase{"BadHex", "/x?q=%G1", false, {}, {}},
+        TargetCase{"CutEscape", "/x?q=%E", false, {}, {}},
+        TargetCase{"Twice", "/x?q=1&q=2", false, {}, {}},
+        TargetCase{"BadKey", "/x?%FF=1", false, {}, {}}),
+    CaseName());
+
+// ---- The web folder ----
+
+TEST(WebRoot, ServesTheFolderAloneFromMemory) {
+    TempDir outside;
+    outside.Write("secret.txt", "secret");
+    TempDir web;
+    web.Write("index.html", "<!doctype html>");
+    web.Write("app.js", "js");
+    std::filesystem::create_directories(web.Path() / "img");
+    web.Write("img/a.svg", "<svg/>");
+    web.Write(".hidden", "no");
+    std::filesystem::create_symlink(outside.Path() / "secret.txt", web.Path() / "link.txt");
+    std::filesystem::create_directory_symlink(outside.Path(), web.Path() / "out");
+    std::filesystem::create_symlink(web.Path() / "app.js", web.Path() / "alias.js");
+
+    server::WebRoot root;
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(root.Load(web.Path().string(), skipped));
+    // Removed from the disk after loading: still served, since nothing is read per request.
+    std::filesystem::remove(web.Path() / "app.js");
+
+    ASSERT_NE(root.Find({}), nullptr);
+    EXPECT_EQ(root.Find({})->body, "<!doctype html>");
+    EXPECT_EQ(root.Find({})->contentType, "text/html; charset=utf-8");
+    ASSERT_NE(root.Find({"app.js"}), nullptr);
+    EXPECT_EQ(root.Find({"app.js"})->contentType, "text/javascript; charset=utf-8");
+    ASSERT_NE(root.Find({"img", "a.svg"}), nullptr);
+    EXPECT_EQ(root.Find({"img", "a.svg"})->contentType, "image/svg+xml");
+    // A link inside the folder is served; links out of it are not.
+    ASSERT_NE(root.Find({"alias.js"}), nullptr);
+    EXPECT_EQ(root.Find({"link.txt"}), nullptr);
+    EXPECT_EQ(root.Find({"out", "secret.txt"}), nullptr);
+    EXPECT_EQ(root.Find({".hidden"}), nullptr);
+    EXPECT_GE(skipped.size(), 3u);
+    for (const std::vector<std::string>& hostile :
+         std::vector<std::vector<std::string>>{{".."},
+                                               {"..", "secret.txt"},
+                                               {"img", "..", "app.js"},
+                                               {"img/a.svg"},
+                                               {"img\\a.svg"},
+                                               {""},
+                                               {"."},
+                                               {"img", ""}}) {
+        EXPECT_EQ(root.Find(hostile), nullptr) << hostile.front();
+    }
+    EXPECT_FALSE(root.Load((web.Path() / "missing").string(), skipped));
+}
+
+// ---- The queue between readers and workers ----
+
+TEST(WorkQueue, RefusesBeyondItsLengthAndRunsWhatItTook) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> ran{0};
+    {
+        server::WorkQueue queue(1, 2);
+        std::promise<void> started;
+        ASSERT_TRUE(queue.TryPush([&] {
+            started.set_value();
+            released.wait();
+            ++ran;
+        }));
+        started.get_future().wait(); // the one worker is busy now
+        EXPECT_TRUE(queue.TryPush([&] { ++ran; }));
+        EXPECT_TRUE(queue.TryPush([&] { ++ran; }));
+        EXPECT_EQ(queue.Size(), 2u);
+        EXPECT_FALSE(queue.TryPush([&] { ++ran; })); // full
+        release.set_value();
+        queue.Stop();
+        EXPECT_FALSE(queue.TryPush([&] { ++ran; })); // stopped
+    }
+    EXPECT_EQ(ran.load(), 3);
+}
+
+// ---- Metrics ----
+
+TEST(Metrics, CountsByEndpointAndStatusWithCumulativeBuckets) {
+    server::Metrics metrics;
+    metrics.Record("trip", 200, std::chrono::microseconds(40));
+    metrics.Record("trip", 200, std::chrono::microseconds(3000));
+    metrics.Record("trip", 404, std::chrono::microseconds(90));
+    metrics.Record("made-up", 418, std::chrono::microseconds(10));
+    const std::string text = metrics.Render({{"nalvo_x", "A gauge.", 2.5, false}});
+    EXPECT_NE(text.find("nalvo_http_requests_total{endpoint=\"trip\",status=\"200\"} 2\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("nalvo_http_requests_total{endpoint=\"trip\",status=\"404\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("nalvo_http_requests_total{endpoint=\"other\",status=\"other\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("duration_seconds_bucket{endpoint=\"trip\",le=\"0.000050\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("duration_seconds_bucket{endpoint=\"trip\",le=\"0.000100\"} 2\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("duration_seconds_bucket{endpoint=\"trip\",le=\"0.005000\"} 3\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("duration_seconds_bucket{endpoint=\"trip\",le=\"+Inf\"} 3\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("duration_seconds_sum{endpoint=\"trip\"} 0.003130\n"), std::string::npos);
+    EXPECT_NE(text.find("# TYPE nalvo_x gauge\nnalvo_x 2.5\n"), std::string::npos);
+}
+
+// ---- Cities replaced while they are read ----
+
+// Two versions of one city that a reader can tell apart by their own content alone:
+// version A has 2 routes and 4 stops, version B 3 routes and 7 stops.
+const char* const kVersionA = "1\tA - B\n2\tC - D\n";
+const char* const kVersionB = "1\tA - B - E\n2\tC - D\n3\tF - G\n";
+
+TEST(CityStore, ReadersSeeOneWholeVersionWhileItIsReplaced) {
+    TempDir data;
+    data.Write("Town.txt", testsupport::Utf16RouteFile(kVersionA));
+    server::CityStore store(data.Path().string(), [](const std::string&) {});
+    ASSERT_TRUE(store.LoadAll());
+    const std::shared_ptr<const server::City> before = store.Snapshot()->Find("Town");
+    ASSERT_NE(before, nullptr);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> seenA{0};
+    std::atomic<int> seenB{0};
+    std::atomic<int> mixed{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const auto city = store.Snapshot()->Find("Town");
+                const std::size_t stops = city->graph.m_stopNames.size();
+                const std::size_t routes = city->routes.size();
+                const std::size_t found = city->index.Size();
+                if (stops == 4 && routes == 2 && found == 4) {
+                    ++seenA;
+                } else if (stops == 7 && routes == 3 && found == 7) {
+                    ++seenB;
+                } else {
+                    ++mixed;
+                }
+            }
+        });
+    }
+    int changes = 0;
+    for (int round = 0; round < 20; ++round) {
+        // Each version is a new file moved in place; two looks: the change, then its settling.
+        const char* text = round % 2 == 0 ? kVersionB : kVersionA;
+        const std::string next = data.Write("Town.tmp", testsupport::Utf16RouteFile(text));
+        std::filesystem::rename(next, data.Path() / "Town.txt");
+        store.Refresh();
+        changes += store.Refresh() ? 1 : 0;
+    }
+    stop = true;
+    for (std::thread& t : readers) {
+        t.join();
+    }
+    EXPECT_EQ(changes, 20);
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_GT(seenA.load(), 0);
+    EXPECT_GT(seenB.load(), 0);
+    // A snapshot taken before is untouched by every reload since.
+    EXPECT_EQ(before->graph.m_stopNames.size(), 4u);
+    EXPECT_EQ(store.Reloads(), 20u);
+}
+
+TEST(CityStore, AFileStillChangingWaitsAndAnUnreadableOneKeepsTheCity) {
+    TempDir data;
+    data.Write("Town.txt", testsupport::Utf16RouteFile(kVersionA));
+    server::CityStore store(data.Path().string(), [](const std::string&) {});
+    ASSERT_TRUE(store.LoadAll());
+    data.Write("Town.txt", testsupport::Utf16RouteFile(kVersionB));
+    EXPECT_FALSE(store.Refresh()); // changed: wait one look
+    data.Write("Town.txt", testsupport::Utf16RouteFile(std::string(kVersionB) + "4\tH - I\n"));
+    EXPECT_FALSE(store.Refresh()); // changed again: wait again
+    EXPECT_TRUE(store.Refresh());  // the same twice: read
+    EXPECT_EQ(store.Snapshot()->Find("Town")->routes.size(), 4u);
+    EXPECT_EQ(store.Snapshot()->Find("Town.txt")->routes.size(), 4u);
+    EXPECT_EQ(store.Snapshot()->Find("town"), nullptr);
+}
+
+} // namespace
