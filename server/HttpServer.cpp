@@ -16,6 +16,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <pthread.h>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -472,7 +473,10 @@ void HttpServer::Start() {
     const unsigned ioThreads =
         impl.options.ioThreads != 0 ? impl.options.ioThreads : std::max(1u, (impl.workers + 3) / 4);
     for (unsigned i = 0; i < ioThreads; ++i) {
-        impl.ioThreads.emplace_back([&impl] { impl.ioc.run(); });
+        impl.ioThreads.emplace_back([&impl] {
+            pthread_setname_np(pthread_self(), "nalvo-io");
+            impl.ioc.run();
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,10 @@ public:
 
     WorkQueue(unsigned threads, std::size_t capacity) : m_capacity(capacity) {
         for (unsigned i = 0; i < threads; ++i) {
-            m_threads.emplace_back([this] { Work(); });
+            m_threads.emplace_back([this] {
+                pthread_setname_np(pthread_self(), "nalvo-worker");
+                Work();
+            });
         }
     }
     ~WorkQueue() { Stop(); }

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <regex>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -49,13 +48,12 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args,
         m_pid = -1;
         return;
     }
-    const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
+    const std::string listening = "listening on 127.0.0.1:";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::smatch match;
         const std::string log = Log();
-        if (std::regex_search(log, match, listening)) {
-            m_port = static_cast<unsigned short>(std::stoi(match[1]));
+        if (const std::size_t at = log.find(listening); at != std::string::npos) {
+            m_port = static_cast<unsigned short>(std::stoi(log.substr(at + listening.size())));
             return;
         }
         int status = 0;

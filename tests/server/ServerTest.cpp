@@ -6,7 +6,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -222,13 +221,19 @@ TEST_F(Server, HealthAndMetrics) {
               std::string::npos);
     EXPECT_NE(m.find("nalvo_cities_loaded 3"), std::string::npos);
     // Each histogram's +Inf bucket is its count.
-    const std::regex inf("nalvo_http_request_duration_seconds_bucket\\{endpoint=\"(\\w+)\","
-                         "le=\"\\+Inf\"\\} ([0-9]+)");
+    const std::string bucket = "nalvo_http_request_duration_seconds_bucket{endpoint=\"";
+    const std::string infinite = "\",le=\"+Inf\"} ";
     int histograms = 0;
-    for (auto it = std::sregex_iterator(m.begin(), m.end(), inf); it != std::sregex_iterator();
-         ++it) {
-        const std::string count = "nalvo_http_request_duration_seconds_count{endpoint=\"" +
-                                  (*it)[1].str() + "\"} " + (*it)[2].str() + "\n";
+    for (std::size_t at = m.find(bucket); at != std::string::npos; at = m.find(bucket, at + 1)) {
+        const std::size_t nameEnd = m.find('"', at + bucket.size());
+        if (m.compare(nameEnd, infinite.size(), infinite) != 0) {
+            continue;
+        }
+        const std::string name = m.substr(at + bucket.size(), nameEnd - at - bucket.size());
+        const std::size_t countAt = nameEnd + infinite.size();
+        const std::string value = m.substr(countAt, m.find('\n', countAt) - countAt);
+        const std::string count =
+            "nalvo_http_request_duration_seconds_count{endpoint=\"" + name + "\"} " + value + "\n";
         EXPECT_NE(m.find(count), std::string::npos) << count;
         ++histograms;
     }
@@ -410,18 +415,31 @@ TEST_F(Server, KeepsTheConnectionForTheNextRequest) {
     EXPECT_NE(raw.find("Connection: close\r\n"), std::string::npos) << raw;
 }
 
+// Whether a line of the log reads "TIME " + `middle` + "MICROSECONDSus".
+bool HasLogLine(const std::string& log, const std::string& middle) {
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos || line.compare(blank + 1, middle.size(), middle) != 0) {
+            continue;
+        }
+        const std::string tail = line.substr(blank + 1 + middle.size());
+        if (tail.size() > 2 && tail.compare(tail.size() - 2, 2, "us") == 0 &&
+            tail.find_first_not_of("0123456789") == tail.size() - 2) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(Server, LogsOneLinePerRequest) {
     Get(Port(), "/api/HaNoi/route/1?x=%0D%0Aforged");
     Get(Port(), "/api/HaiPhong/routes");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string log = s_server->Log();
-    EXPECT_TRUE(
-        std::regex_search(log, std::regex("\\n\\S+ GET /api/HaiPhong/routes 200 [0-9]+us\\n")))
-        << log;
+    EXPECT_TRUE(HasLogLine(log, "GET /api/HaiPhong/routes 200 ")) << log;
     // Control characters of a target never reach the log as such.
-    EXPECT_TRUE(std::regex_search(
-        log, std::regex("GET /api/HaNoi/route/1\\?x=%0D%0Aforged 400 [0-9]+us\\n")))
-        << log;
+    EXPECT_TRUE(HasLogLine(log, "GET /api/HaNoi/route/1?x=%0D%0Aforged 400 ")) << log;
     EXPECT_EQ(log.find("\nforged"), std::string::npos);
 }
 
