@@ -189,7 +189,7 @@ TEST_F(Server, FindRanksAsTheCommandLineDoes) {
         }
     }
     // The default is a handful, for suggestions; the total says how many there were.
-    const json few = GetJson("/api/HaNoi/find?q=a");
+    const json few = GetJson("/api/HaNoi/find?q=d");
     EXPECT_EQ(few["matches"].size(), 10u);
     EXPECT_GT(few["total"].get<int>(), 10);
 }
