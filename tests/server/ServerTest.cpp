@@ -4,6 +4,7 @@
 #include "tests/server/ServerProcess.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -471,9 +472,12 @@ TEST(ServerLimits, ConnectionsBeyondTheLimitAreAnswered503) {
     for (int i = 0; i < 2; ++i) {
         held.emplace_back(ioc);
         held.back().connect({net::ip::make_address("127.0.0.1"), server.Port()});
+        // An answer on each shows the server has taken it; kept alive, it stays counted.
+        const std::string ask = "GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n";
+        net::write(held.back(), net::buffer(ask));
+        char answer[512];
+        EXPECT_GT(held.back().read_some(net::buffer(answer)), 0u);
     }
-    // The two held connections are accepted before the third one, whose answer says so.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const Response refused = Get(server.Port(), "/healthz");
     EXPECT_EQ(refused.status, 503);
     EXPECT_TRUE(json::parse(refused.body, nullptr, false)["error"].is_string());
