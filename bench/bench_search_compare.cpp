@@ -21,12 +21,11 @@
 #include "base/StringOps.h"
 #include "network/BusGraph.h"
 #include "path/Dijkstra.h"
+#include "testing/BoostSearch.h"
 #include "testing/LiteralDijkstra.h"
 #include "testing/NetworkGenerator.h"
 
 #include <algorithm>
-#include <boost/graph/compressed_sparse_row_graph.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -112,78 +111,17 @@ std::unique_ptr<BUS::BusGraph> LoadNetwork(const std::string& name) {
 
 // ---- The graph as the references see it ---------------------------------------------------
 
-// One arc per (from, to) pair, nodes from 0: the first edge of the pair in load order decides
-// its cost, the edge's weight on the preferred route and ten times it on any other. Built here
-// from the edge table alone, so that it owes nothing to the index of our search.
-struct Arc {
-    int from;
-    int to;
-    int cost;
-};
+// The references search one arc per (from, to) pair, built from the edge table alone (so that
+// it owes nothing to the index of our search): testing/BoostSearch.h.
+using boostsearch::Arc;
+using boostsearch::BoostDijkstra;
 
 std::vector<Arc> MakeArcs(const Path::CDijkstra& search, int preferred) {
-    const std::vector<Path::CEdge>& edges = search.edges;
-    const auto n = static_cast<long long>(search.nodes.size());
-    std::vector<std::size_t> order(edges.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Path::CEdge& x = edges[a];
-        const Path::CEdge& y = edges[b];
-        return x.from != y.from ? x.from < y.from : x.to < y.to;
-    });
     std::vector<Arc> arcs;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const Path::CEdge& e = edges[order[i]];
-        if (e.from < 1 || e.from > n || e.to < 1 || e.to > n) {
-            Die("an edge leaves the node table");
-        }
-        if (i > 0 && edges[order[i - 1]].from == e.from && edges[order[i - 1]].to == e.to) {
-            continue; // a later edge of the same pair
-        }
-        const double cost = e.route == preferred ? e.weight : e.weight * 10.0;
-        if (cost < 1.0 || cost > 1000.0 || cost != static_cast<double>(static_cast<int>(cost))) {
-            Die("a hop cost is not a small whole number");
-        }
-        arcs.push_back({e.from - 1, e.to - 1, static_cast<int>(cost)});
+    if (!boostsearch::MakeArcs(search, preferred, arcs)) {
+        Die("an edge leaves the node table, or a hop cost is not a small whole number");
     }
     return arcs;
-}
-
-struct Hop {
-    int cost = 0;
-};
-
-using HopGraph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, Hop>;
-using Vertex = HopGraph::vertex_descriptor;
-
-HopGraph MakeBoostGraph(const std::vector<Arc>& arcs, std::size_t n) {
-    std::vector<std::pair<Vertex, Vertex>> ends;
-    std::vector<Hop> hops;
-    for (const Arc& a : arcs) {
-        ends.emplace_back(static_cast<Vertex>(a.from), static_cast<Vertex>(a.to));
-        hops.push_back(Hop{a.cost});
-    }
-    return HopGraph(boost::edges_are_sorted, ends.begin(), ends.end(), hops.begin(), n);
-}
-
-// Distances and predecessors of one reference tree, kept between runs as our search keeps its
-// own. Predecessors are node numbers from 1 (0: none) in the plain bucket search, vertices in
-// Boost's.
-struct BoostTree {
-    std::vector<int> dist;
-    std::vector<Vertex> pred;
-};
-
-void BoostSearch(const HopGraph& graph, int start, BoostTree& tree) {
-    const std::size_t n = boost::num_vertices(graph);
-    tree.dist.resize(n);
-    tree.pred.resize(n);
-    const auto index = boost::get(boost::vertex_index, graph);
-    boost::dijkstra_shortest_paths(
-        graph, static_cast<Vertex>(start - 1),
-        boost::weight_map(boost::get(&Hop::cost, graph))
-            .distance_map(boost::make_iterator_property_map(tree.dist.begin(), index))
-            .predecessor_map(boost::make_iterator_property_map(tree.pred.begin(), index)));
 }
 
 // The plain bucket search: arcs in compressed rows, a ring of one plain vector per distance from
@@ -278,19 +216,18 @@ std::vector<int> Starts(int n, int count) {
 
 // ---- Checks, once, before any timing ------------------------------------------------------
 
-void CheckAgainstReferences(const std::string& name, Path::CDijkstra& search, const HopGraph& graph,
+void CheckAgainstReferences(const std::string& name, Path::CDijkstra& search, BoostDijkstra& boost,
                             PlainBuckets& plain, const std::vector<Arc>& arcs,
                             const std::vector<int>& starts) {
-    BoostTree tree;
     std::vector<int> plainDist;
     std::vector<int> plainPrev;
     for (const int start : starts) {
         std::list<Path::CNode> path;
         OurSearch(search, start, start, path);
-        BoostSearch(graph, start, tree);
+        boost.Search(start);
         plain.Search(start, plainDist, plainPrev);
         const std::string from = " from stop " + std::to_string(start);
-        if (search.dist != tree.dist) {
+        if (search.dist != boost.Dist()) {
             Die(name + ": distances" + from + " differ from Boost's");
         }
         if (search.dist != plainDist) {
@@ -438,13 +375,12 @@ double MedianOfAll(const std::vector<std::vector<double>>& rounds) {
 // start, in turn, so that a busy moment of the machine weighs on all alike. Each request of ours
 // has another start than the one before it, so each computes a whole tree, as each reference run
 // does; it also builds the path to the last stop, as a request does.
-void TimeSearches(Path::CDijkstra& search, const HopGraph& graph, PlainBuckets& plain,
+void TimeSearches(Path::CDijkstra& search, BoostDijkstra& boost, PlainBuckets& plain,
                   const std::vector<int>& starts, int rounds, Row& row) {
     const int n = static_cast<int>(search.nodes.size());
     std::vector<std::vector<double>> ours(static_cast<std::size_t>(rounds));
     std::vector<std::vector<double>> theirs(static_cast<std::size_t>(rounds));
     std::vector<std::vector<double>> buckets(static_cast<std::size_t>(rounds));
-    BoostTree tree;
     std::vector<int> plainDist;
     std::vector<int> plainPrev;
     std::size_t sink = 0;
@@ -457,11 +393,11 @@ void TimeSearches(Path::CDijkstra& search, const HopGraph& graph, PlainBuckets& 
             const Clock::time_point t0 = Clock::now();
             sink += static_cast<std::size_t>(OurSearch(search, start, n, path));
             const Clock::time_point t1 = Clock::now();
-            BoostSearch(graph, start, tree);
+            boost.Search(start);
             const Clock::time_point t2 = Clock::now();
             plain.Search(start, plainDist, plainPrev);
             const Clock::time_point t3 = Clock::now();
-            sink += static_cast<std::size_t>(tree.dist[static_cast<std::size_t>(n - 1)] & 1);
+            sink += static_cast<std::size_t>(boost.Dist()[static_cast<std::size_t>(n - 1)] & 1);
             sink += static_cast<std::size_t>(plainPrev[static_cast<std::size_t>(n - 1)] & 1);
             ours[r].push_back(Milliseconds(t1 - t0));
             theirs[r].push_back(Milliseconds(t2 - t1));
@@ -511,7 +447,7 @@ Row Measure(const std::string& name, int rounds, int startCount, bool withLitera
     Path::CDijkstra& search = network->m_dijkstra;
     const int n = static_cast<int>(search.nodes.size());
     const std::vector<Arc> arcs = MakeArcs(search, kPreferred);
-    const HopGraph boostGraph = MakeBoostGraph(arcs, search.nodes.size());
+    BoostDijkstra boostSearch(arcs, search.nodes.size());
     PlainBuckets plain(arcs, search.nodes.size());
     const std::vector<int> starts = Starts(n, startCount);
     row.stops = search.nodes.size();
@@ -519,7 +455,7 @@ Row Measure(const std::string& name, int rounds, int startCount, bool withLitera
     row.arcs = arcs.size();
     row.starts = starts.size();
 
-    CheckAgainstReferences(name, search, boostGraph, plain, arcs, starts);
+    CheckAgainstReferences(name, search, boostSearch, plain, arcs, starts);
     if (withLiteral) {
         const std::unique_ptr<BUS::BusGraph> literalNetwork = LoadNetwork(name);
         CheckAgainstLiteral(name, search, literalNetwork->m_dijkstra, Starts(n, 4));
@@ -531,7 +467,7 @@ Row Measure(const std::string& name, int rounds, int startCount, bool withLitera
     // after the index also clears the marks of every edge, once.
     std::list<Path::CNode> warm;
     OurSearch(search, starts.back(), starts.back(), warm);
-    TimeSearches(search, boostGraph, plain, starts, rounds, row);
+    TimeSearches(search, boostSearch, plain, starts, rounds, row);
     return row;
 }
 

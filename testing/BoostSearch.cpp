@@ -19,12 +19,7 @@ using Vertex = Csr::vertex_descriptor;
 
 } // namespace
 
-class HopGraph {
-public:
-    Csr graph;
-};
-
-std::shared_ptr<const HopGraph> MakeHopGraph(const Path::CDijkstra& search, int preferred) {
+bool MakeArcs(const Path::CDijkstra& search, int preferred, std::vector<Arc>& arcs) {
     const std::vector<Path::CEdge>& edges = search.edges;
     const auto n = static_cast<long long>(search.nodes.size());
     std::vector<std::size_t> order(edges.size());
@@ -34,41 +29,53 @@ std::shared_ptr<const HopGraph> MakeHopGraph(const Path::CDijkstra& search, int 
         const Path::CEdge& y = edges[b];
         return x.from != y.from ? x.from < y.from : x.to < y.to;
     });
-    std::vector<std::pair<Vertex, Vertex>> arcs;
-    std::vector<Hop> hops;
+    arcs.clear();
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Path::CEdge& e = edges[order[i]];
         if (e.from < 1 || e.from > n || e.to < 1 || e.to > n) {
-            return nullptr;
+            return false;
         }
         if (i > 0 && edges[order[i - 1]].from == e.from && edges[order[i - 1]].to == e.to) {
             continue; // a later edge of the same pair
         }
         const double cost = e.route == preferred ? e.weight : e.weight * 10.0;
         if (cost < 1.0 || cost > 1000.0 || cost != static_cast<double>(static_cast<int>(cost))) {
-            return nullptr;
+            return false;
         }
-        arcs.emplace_back(static_cast<Vertex>(e.from - 1), static_cast<Vertex>(e.to - 1));
-        hops.push_back(Hop{static_cast<int>(cost)});
+        arcs.push_back({e.from - 1, e.to - 1, static_cast<int>(cost)});
     }
-    auto result = std::make_shared<HopGraph>();
-    result->graph = Csr(boost::edges_are_sorted, arcs.begin(), arcs.end(), hops.begin(),
-                        static_cast<std::size_t>(n));
-    return result;
+    return true;
 }
 
-std::vector<int> Distances(const HopGraph& hops, int start) {
-    const Csr& graph = hops.graph;
-    const std::size_t n = boost::num_vertices(graph);
-    std::vector<int> dist(n);
-    std::vector<Vertex> pred(n);
+struct BoostDijkstra::Graph {
+    Csr csr;
+    std::vector<Vertex> pred;
+};
+
+BoostDijkstra::BoostDijkstra(const std::vector<Arc>& arcs, std::size_t n)
+    : m_graph(std::make_unique<Graph>()), m_dist(n) {
+    std::vector<std::pair<Vertex, Vertex>> ends;
+    std::vector<Hop> hops;
+    ends.reserve(arcs.size());
+    hops.reserve(arcs.size());
+    for (const Arc& a : arcs) {
+        ends.emplace_back(static_cast<Vertex>(a.from), static_cast<Vertex>(a.to));
+        hops.push_back(Hop{a.cost});
+    }
+    m_graph->csr = Csr(boost::edges_are_sorted, ends.begin(), ends.end(), hops.begin(), n);
+    m_graph->pred.resize(n);
+}
+
+BoostDijkstra::~BoostDijkstra() = default;
+
+void BoostDijkstra::Search(int start) {
+    const Csr& graph = m_graph->csr;
     const auto index = boost::get(boost::vertex_index, graph);
     boost::dijkstra_shortest_paths(
         graph, static_cast<Vertex>(start - 1),
         boost::weight_map(boost::get(&Hop::cost, graph))
-            .distance_map(boost::make_iterator_property_map(dist.begin(), index))
-            .predecessor_map(boost::make_iterator_property_map(pred.begin(), index)));
-    return dist;
+            .distance_map(boost::make_iterator_property_map(m_dist.begin(), index))
+            .predecessor_map(boost::make_iterator_property_map(m_graph->pred.begin(), index)));
 }
 
 } // namespace boostsearch

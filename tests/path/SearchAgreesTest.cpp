@@ -64,8 +64,9 @@ TEST_P(AgainstBoost, SameDistancesAndTheSameTreeAsThePlainSearch) {
     CDijkstra& plain = plainNetwork.m_dijkstra;
     const int n = static_cast<int>(fast.nodes.size());
     ASSERT_GT(n, 10);
-    const auto hops = boostsearch::MakeHopGraph(fast, kPreferred);
-    ASSERT_NE(hops, nullptr);
+    std::vector<boostsearch::Arc> arcs;
+    ASSERT_TRUE(boostsearch::MakeArcs(fast, kPreferred, arcs));
+    boostsearch::BoostDijkstra boost(arcs, fast.nodes.size());
     int reached = 0;
     for (const int start : Starts(n)) {
         SCOPED_TRACE(::testing::Message() << "from stop " << start);
@@ -78,9 +79,9 @@ TEST_P(AgainstBoost, SameDistancesAndTheSameTreeAsThePlainSearch) {
                   literal::FindPath(plain, record, n, plainPath, messages));
         ASSERT_TRUE(testsupport::SameRecords(fastPath, plainPath));
         ASSERT_TRUE(testsupport::SameTables(fast, plain));
-        const std::vector<int> boostDist = boostsearch::Distances(*hops, start);
-        ASSERT_EQ(fast.dist, boostDist);
-        for (const int d : boostDist) {
+        boost.Search(start);
+        ASSERT_EQ(fast.dist, boost.Dist());
+        for (const int d : boost.Dist()) {
             reached += d != 2147483647 && d > 0 ? 1 : 0;
         }
     }
