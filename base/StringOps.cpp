@@ -151,6 +151,17 @@ std::string ToNativeBytes(CStringView s) {
     });
 }
 
+std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+void AppendUtf16LE(std::string& out, CStringView s) {
+    for (const char16_t c : s) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+}
+
 } // namespace text
 
 namespace {

@@ -108,6 +108,12 @@ CString FromUtf8(std::string_view s);
 CString FromNativeBytes(std::string_view bytes);
 std::string ToNativeBytes(CStringView s);
 
+// The count and the noun that fits it, for messages: "1 route", "2 routes".
+std::string Plural(std::size_t n, std::string_view one, std::string_view many);
+
+// Appends the UTF-16LE bytes of `s` (no order mark) to `out`.
+void AppendUtf16LE(std::string& out, CStringView s);
+
 } // namespace text
 
 // Cuts `text` at every occurrence of `separator` into `out` (empty fields kept). Returns the number

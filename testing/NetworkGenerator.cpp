@@ -1,5 +1,7 @@
 #include "testing/NetworkGenerator.h"
 
+#include "base/StringOps.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -44,13 +46,6 @@ std::u16string StopName(int index) {
     return name;
 }
 
-void AppendUnits(std::string& out, std::u16string_view s) {
-    for (char16_t c : s) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-}
-
 } // namespace
 
 Options City() {
@@ -92,7 +87,7 @@ std::string RouteFileBytes(const Options& options) {
                 text += names[static_cast<std::size_t>(s)];
             }
             text += u"\r\n";
-            AppendUnits(out, text);
+            text::AppendUtf16LE(out, text);
         }
     }
     return out;

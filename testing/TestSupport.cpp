@@ -36,13 +36,8 @@ std::string TempDir::Write(const std::string& name, std::string_view bytes) cons
 }
 
 std::string Utf16LE(std::string_view utf8) {
-    const CString units = text::FromUtf8(utf8);
     std::string out;
-    out.reserve(units.size() * 2);
-    for (char16_t c : units) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
+    text::AppendUtf16LE(out, text::FromUtf8(utf8));
     return out;
 }
 

@@ -93,10 +93,6 @@ std::string ListSome(const std::vector<std::string>& items) {
     return out;
 }
 
-std::string Plural(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 class Reader {
 public:
     Reader(FeedSource& feed, const FeedLimits& limits) : m_feed(feed), m_limits(limits) {}
@@ -153,6 +149,12 @@ private:
                 // A name is needed to be a stop at all; the id is the best the feed offers.
                 clean = CleanStopName(stopId);
             }
+            if (clean.empty()) {
+                // An id of white space alone (U+3000, say) would name the stop with nothing.
+                table.Fail("stop_id " + Quoted(stopId) +
+                           " is only white space and the stop has no stop_name: it has no name "
+                           "to be written under");
+            }
             const auto [it, added] =
                 m_stopIndex.emplace(stopId, static_cast<std::uint32_t>(m_stopName.size()));
             if (!added) {
@@ -162,10 +164,17 @@ private:
                 m_nameIndex.emplace(clean, static_cast<std::uint32_t>(m_names.size()));
             if (isNew) {
                 m_names.push_back(clean);
+                m_nameFromId.push_back(false);
+                m_nameHadHyphen.push_back(false);
+                m_nameWritten.push_back(false);
             }
             m_stopName.push_back(named->second);
-            m_stopUnnamed.push_back(unnamed);
-            m_stopHyphen.push_back(table.Raw(name).find('-') != std::string_view::npos);
+            if (unnamed) {
+                m_nameFromId[named->second] = true;
+            }
+            if ((unnamed ? stopId : table.Raw(name)).find('-') != std::string_view::npos) {
+                m_nameHadHyphen[named->second] = true;
+            }
         }
     }
 
@@ -289,12 +298,39 @@ private:
         });
     }
 
+    // Per route and direction: each stop pattern (names, repeats at one place written once),
+    // how many trips follow it and the first trip that does.
+    struct Pattern {
+        std::size_t trips = 0;
+        std::uint32_t firstTrip = 0;
+    };
+    struct Direction {
+        std::uint32_t route = 0;
+        int direction = -1;
+        std::uint32_t firstTrip = 0;
+        std::size_t trips = 0;
+        std::map<std::vector<std::uint32_t>, Pattern> patterns;
+    };
+
     GtfsImport Assemble() {
         GtfsImport out;
         out.feedRoutes = m_routes.size();
         out.feedTrips = m_trips.size();
         out.feedStops = m_stopName.size();
         out.feedStopTimes = m_stopTimes.size();
+        CheckEveryTripRuns();
+        SortStopTimes();
+        std::vector<Direction> directions = CollectPatterns();
+        LeaveOutTripsWithoutDirection(directions);
+        OrderDirections(directions);
+        std::vector<ImportedRoute> routes = WriteLines(directions);
+        Number(routes, out);
+        out.routes = std::move(routes);
+        AddNotes(out);
+        return out;
+    }
+
+    void CheckEveryTripRuns() const {
         if (m_trips.empty()) {
             throw FeedError(m_tripsName + ": the feed has no trips; there is nothing to write");
         }
@@ -304,31 +340,21 @@ private:
                                 Quoted(m_tripIds[t]) + " has no stop times in " + m_stopTimesName);
             }
         }
+    }
+
+    void SortStopTimes() {
         const auto byTripAndSequence = [](const StopTime& a, const StopTime& b) {
             return a.trip != b.trip ? a.trip < b.trip : a.sequence < b.sequence;
         };
         if (!std::is_sorted(m_stopTimes.begin(), m_stopTimes.end(), byTripAndSequence)) {
             std::stable_sort(m_stopTimes.begin(), m_stopTimes.end(), byTripAndSequence);
         }
+    }
 
-        // Per route and direction: each stop pattern (names, repeats at one place written
-        // once), how many trips follow it and the first trip that does.
-        struct Pattern {
-            std::size_t trips = 0;
-            std::uint32_t firstTrip = 0;
-        };
-        struct Direction {
-            std::uint32_t route = 0;
-            int direction = -1;
-            std::uint32_t firstTrip = 0;
-            std::size_t trips = 0;
-            std::map<std::vector<std::uint32_t>, Pattern> patterns;
-        };
+    // Every trip's stop pattern, gathered per route and direction.
+    std::vector<Direction> CollectPatterns() {
         std::vector<Direction> directions;
         std::map<std::pair<std::uint32_t, int>, std::size_t> directionIndex;
-        std::size_t merged = 0;
-        std::set<std::uint32_t> unnamedUsed;
-        std::set<std::uint32_t> hyphenUsed;
         std::vector<std::uint32_t> pattern;
         for (std::size_t at = 0; at < m_stopTimes.size();) {
             const std::uint32_t trip = m_stopTimes[at].trip;
@@ -342,15 +368,9 @@ private:
                                     std::to_string(row.sequence) + " twice (also on line " +
                                     std::to_string(m_stopTimes[end - 1].line) + ")");
                 }
-                if (m_stopUnnamed[row.stop]) {
-                    unnamedUsed.insert(row.stop);
-                }
-                if (m_stopHyphen[row.stop]) {
-                    hyphenUsed.insert(row.stop);
-                }
                 const std::uint32_t name = m_stopName[row.stop];
                 if (!pattern.empty() && pattern.back() == name) {
-                    ++merged;
+                    ++m_merged;
                     continue;
                 }
                 pattern.push_back(name);
@@ -369,8 +389,34 @@ private:
             ++p->second.trips;
             p->second.firstTrip = std::min(p->second.firstTrip, trip);
         }
+        return directions;
+    }
 
-        // Outbound first (direction 0, else the direction seen first), then the others.
+    // A route whose trips say their direction, but some do not: those could run either way,
+    // and a third line of the route would be one the route list never shows. They are left
+    // out, and the report says so. A route none of whose trips says one keeps them all.
+    void LeaveOutTripsWithoutDirection(std::vector<Direction>& directions) {
+        std::set<std::uint32_t> directed;
+        for (const Direction& d : directions) {
+            if (d.direction != -1) {
+                directed.insert(d.route);
+            }
+        }
+        const auto undirected = [&](const Direction& d) {
+            return d.direction == -1 && directed.count(d.route) != 0;
+        };
+        for (const Direction& d : directions) {
+            if (undirected(d)) {
+                m_withoutDirection += d.trips;
+                m_routesWithoutDirection.push_back(m_routes[d.route].id);
+            }
+        }
+        directions.erase(std::remove_if(directions.begin(), directions.end(), undirected),
+                         directions.end());
+    }
+
+    // Outbound first (direction 0, else the direction seen first), then the other.
+    static void OrderDirections(std::vector<Direction>& directions) {
         std::sort(directions.begin(), directions.end(), [](const Direction& a, const Direction& b) {
             if (a.route != b.route) {
                 return a.route < b.route;
@@ -380,9 +426,13 @@ private:
             }
             return a.firstTrip < b.firstTrip;
         });
+    }
+
+    // One line per route and direction: its most frequent pattern, between equally frequent
+    // ones the one run first. Routes in the order of routes.txt.
+    std::vector<ImportedRoute> WriteLines(const std::vector<Direction>& directions) {
         std::vector<ImportedRoute> routes;
         std::vector<std::int64_t> routeAt(m_routes.size(), -1);
-        std::size_t offPattern = 0;
         for (const Direction& direction : directions) {
             if (routeAt[direction.route] < 0) {
                 routeAt[direction.route] = static_cast<std::int64_t>(routes.size());
@@ -391,7 +441,6 @@ private:
                     ImportedRoute{0, record.id, record.shortName, record.longName, {}});
                 m_routes[direction.route].hasTrips = true;
             }
-            // The most frequent pattern; between equally frequent ones the one run first.
             const std::vector<std::uint32_t>* best = nullptr;
             Pattern bestStat;
             for (const auto& [stops, stat] : direction.patterns) {
@@ -401,23 +450,25 @@ private:
                     bestStat = stat;
                 }
             }
-            offPattern += direction.trips - bestStat.trips;
+            m_offPattern += direction.trips - bestStat.trips;
             std::vector<CString> line;
             line.reserve(best->size());
             for (std::uint32_t name : *best) {
                 line.push_back(m_names[name]);
+                m_nameWritten[name] = true;
             }
             routes[static_cast<std::size_t>(routeAt[direction.route])].lines.push_back(
                 std::move(line));
         }
-        // Routes keep the order of routes.txt until they are numbered.
         std::sort(routes.begin(), routes.end(),
                   [&](const ImportedRoute& a, const ImportedRoute& b) {
                       return m_routeIndex.at(a.routeId) < m_routeIndex.at(b.routeId);
                   });
-        Number(routes, out);
-        out.routes = std::move(routes);
+        return routes;
+    }
 
+    // What was dropped or changed, counted on what was written.
+    void AddNotes(GtfsImport& out) const {
         std::vector<std::string> withoutTrips;
         for (const RouteRecord& route : m_routes) {
             if (!route.hasTrips) {
@@ -425,45 +476,52 @@ private:
             }
         }
         if (!withoutTrips.empty()) {
-            out.notes.push_back(Plural(withoutTrips.size(), "route has", "routes have") +
+            out.notes.push_back(text::Plural(withoutTrips.size(), "route has", "routes have") +
                                 " no trips and " + (withoutTrips.size() == 1 ? "is" : "are") +
                                 " left out: route_id " + ListSome(withoutTrips));
         }
-        if (offPattern > 0) {
-            out.notes.push_back(Plural(offPattern, "trip is", "trips are") +
+        if (m_withoutDirection > 0) {
+            out.notes.push_back(text::Plural(m_withoutDirection, "trip has", "trips have") +
+                                " no direction_id while other trips of " +
+                                (m_withoutDirection == 1 ? "its route have one; it is"
+                                                         : "their route have one; they are") +
+                                " left out, as either direction could be " +
+                                (m_withoutDirection == 1 ? "its" : "theirs") + ": route_id " +
+                                ListSome(m_routesWithoutDirection));
+        }
+        if (m_offPattern > 0) {
+            out.notes.push_back(text::Plural(m_offPattern, "trip is", "trips are") +
                                 " not on the stop pattern written for " +
-                                (offPattern == 1 ? "its" : "their") +
+                                (m_offPattern == 1 ? "its" : "their") +
                                 " route and direction, the most frequent one");
         }
-        if (merged > 0) {
-            out.notes.push_back(Plural(merged, "call", "calls") +
+        if (m_merged > 0) {
+            out.notes.push_back(text::Plural(m_merged, "call", "calls") +
                                 " right after a call at a stop of the same name: written once");
         }
-        if (!unnamedUsed.empty()) {
-            out.notes.push_back(Plural(unnamedUsed.size(), "stop has", "stops have") +
-                                " no stop_name and " + (unnamedUsed.size() == 1 ? "is" : "are") +
-                                " named by the stop_id");
-        }
-        if (!hyphenUsed.empty()) {
-            out.notes.push_back(Plural(hyphenUsed.size(), "stop name holds", "stop names hold") +
-                                " '-', written as '\u2013' so that the name stays whole");
-        }
+        std::size_t unnamed = 0;
+        std::size_t hyphen = 0;
         std::size_t dotted = 0;
-        std::set<CStringView> seen;
-        for (const ImportedRoute& route : out.routes) {
-            for (const auto& line : route.lines) {
-                for (const CString& stop : line) {
-                    if (seen.insert(stop).second && stop.find(u'.') != CString::npos) {
-                        ++dotted;
-                    }
-                }
+        for (std::size_t name = 0; name < m_names.size(); ++name) {
+            if (m_nameWritten[name]) {
+                unnamed += m_nameFromId[name] ? 1 : 0;
+                hyphen += m_nameHadHyphen[name] ? 1 : 0;
+                dotted += m_names[name].find(u'.') != CString::npos ? 1 : 0;
             }
         }
+        if (unnamed > 0) {
+            out.notes.push_back(text::Plural(unnamed, "stop has", "stops have") +
+                                " no stop_name and " + (unnamed == 1 ? "is" : "are") +
+                                " named by the stop_id");
+        }
+        if (hyphen > 0) {
+            out.notes.push_back(text::Plural(hyphen, "stop name holds", "stop names hold") +
+                                " '-', written as '\u2013' so that the name stays whole");
+        }
         if (dotted > 0) {
-            out.notes.push_back(Plural(dotted, "stop name holds", "stop names hold") +
+            out.notes.push_back(text::Plural(dotted, "stop name holds", "stop names hold") +
                                 " full stops, which the route file reader leaves out");
         }
-        return out;
     }
 
     FeedSource& m_feed;
@@ -472,9 +530,11 @@ private:
     IdIndex m_routeIndex;
     IdIndex m_stopIndex;
     std::vector<std::uint32_t> m_stopName; // per stop: its name's index in m_names
-    std::vector<bool> m_stopUnnamed;
-    std::vector<bool> m_stopHyphen;
     std::vector<CString> m_names;
+    // Per name: given by a stop_id for want of a stop_name; cleaned of a '-'; on a line written.
+    std::vector<bool> m_nameFromId;
+    std::vector<bool> m_nameHadHyphen;
+    std::vector<bool> m_nameWritten;
     std::unordered_map<CString, std::uint32_t> m_nameIndex;
     std::vector<TripRecord> m_trips;
     std::vector<std::string> m_tripIds;
@@ -482,14 +542,12 @@ private:
     std::vector<StopTime> m_stopTimes;
     std::string m_stopTimesName;
     std::string m_tripsName;
+    // What the assembly dropped or merged, for the notes.
+    std::size_t m_merged = 0;
+    std::size_t m_offPattern = 0;
+    std::size_t m_withoutDirection = 0;
+    std::vector<std::string> m_routesWithoutDirection;
 };
-
-void AppendUtf16LE(std::string& out, CStringView s) {
-    for (char16_t c : s) {
-        out.push_back(static_cast<char>(c & 0xFF));
-        out.push_back(static_cast<char>(c >> 8));
-    }
-}
 
 // A table cell: tabs and line breaks would cut the row.
 std::string Cell(std::string_view s) {
@@ -542,15 +600,15 @@ std::string RouteFileBytes(const GtfsImport& import) {
     std::string out = "\xFF\xFE";
     for (const ImportedRoute& route : import.routes) {
         for (const auto& line : route.lines) {
-            AppendUtf16LE(out, text::FromAscii(std::to_string(route.number)));
-            AppendUtf16LE(out, u"\t");
+            text::AppendUtf16LE(out, text::FromAscii(std::to_string(route.number)));
+            text::AppendUtf16LE(out, u"\t");
             for (std::size_t i = 0; i < line.size(); ++i) {
                 if (i > 0) {
-                    AppendUtf16LE(out, u" - ");
+                    text::AppendUtf16LE(out, u" - ");
                 }
-                AppendUtf16LE(out, line[i]);
+                text::AppendUtf16LE(out, line[i]);
             }
-            AppendUtf16LE(out, u"\r\n");
+            text::AppendUtf16LE(out, u"\r\n");
         }
     }
     return out;

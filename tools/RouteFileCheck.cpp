@@ -466,12 +466,10 @@ std::string FormatCheckReport(const CheckReport& report, const std::vector<std::
         out += (f.file < names.size() ? names[f.file] : std::string("?")) + ":" +
                std::to_string(f.line) + ": " + std::string(f.kind) + ": " + f.detail + "\n";
     }
-    const auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    out += "Summary: " + count(report.routes, "route", "routes") + ", " +
-           count(report.lines, "line", "lines") + ", " + count(report.stops, "stop", "stops") +
-           ", " + count(report.edges, "edge", "edges") + "\n";
+    using text::Plural;
+    out += "Summary: " + Plural(report.routes, "route", "routes") + ", " +
+           Plural(report.lines, "line", "lines") + ", " + Plural(report.stops, "stop", "stops") +
+           ", " + Plural(report.edges, "edge", "edges") + "\n";
     if (report.findings.empty()) {
         out += "Findings: none\n";
         return out;

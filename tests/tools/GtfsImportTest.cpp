@@ -301,9 +301,51 @@ INSTANTIATE_TEST_SUITE_P(
                     "trips.txt:11: trip_id 'T3' is defined twice (first on line 4)"},
         BadFeedCase{"StopTwice", [](auto& f) { Append(f, "stops.txt", "S2,Other,0,0\n"); },
                     "stops.txt:9: stop_id 'S2' is defined twice"},
+        // U+3000 IDEOGRAPHIC SPACE: no name to write, and nothing the route file could hold.
+        BadFeedCase{"StopIdOfWhiteSpaceWithoutName",
+                    [](auto& f) {
+                        Append(f, "stops.txt", "\xE3\x80\x80,,0,0\n");
+                        Append(f, "trips.txt", "R10,D,T10,0\n");
+                        Append(f, "stop_times.txt", "T10,,,\xE3\x80\x80,1\n");
+                    },
+                    "stops.txt:9: stop_id '\xE3\x80\x80' is only white space and the stop has no "
+                    "stop_name: it has no name to be written under"},
         BadFeedCase{"QuoteNotClosed", [](auto& f) { Append(f, "stops.txt", "S7,\"Bến Xe,0,0\n"); },
                     "stops.txt:9: a quoted field is not closed before the end of the file"}),
     testsupport::CaseName());
+
+// A route's trips say their direction but two do not: those could be either, and a third line
+// of the route would never be shown; they are left out and the report says so. A route none of
+// whose trips says a direction keeps them all in one line, as before.
+//   route 1: T1 A -> B -> C (0), T3 A -> C (none), T2 C -> B -> A (1), T4 A -> B (none)
+//   route 2: U1 A -> C, U2 C -> A (neither says)
+TEST(Gtfs, TripsWithoutDirectionBesideTripsWithOne) {
+    testsupport::TempDir dir;
+    gtfsfeed::Feed feed;
+    feed["routes.txt"] = "route_id,route_short_name\nR,1\nQ,2\n";
+    feed["stops.txt"] = "stop_id,stop_name\nA,A\nB,B\nC,C\n";
+    feed["trips.txt"] = "route_id,trip_id,direction_id\n"
+                        "R,T1,0\nR,T3,\nR,T2,1\nR,T4,\nQ,U1,\nQ,U2,\n";
+    feed["stop_times.txt"] = "trip_id,stop_id,stop_sequence\n"
+                             "T1,A,1\nT1,B,2\nT1,C,3\n"
+                             "T3,A,1\nT3,C,2\n"
+                             "T2,C,1\nT2,B,2\nT2,A,3\n"
+                             "T4,A,1\nT4,B,2\n"
+                             "U1,A,1\nU1,C,2\n"
+                             "U2,C,1\nU2,A,2\n";
+    gtfsfeed::WriteFolder(dir.Path(), feed);
+    const tools::GtfsImport import = tools::ReadGtfsFeed(dir.Path().string());
+    EXPECT_TRUE(SameText("1\tA - B - C\n"
+                         "1\tC - B - A\n"
+                         "2\tA - C\n",
+                         RouteFileText(tools::RouteFileBytes(import))));
+    EXPECT_EQ(import.Lines(), 3u);
+    EXPECT_TRUE(SameText("2 trips have no direction_id while other trips of their route have one; "
+                         "they are left out, as either direction could be theirs: route_id 'R'\n"
+                         "1 trip is not on the stop pattern written for its route and direction, "
+                         "the most frequent one\n",
+                         Notes(import)));
+}
 
 TEST(Gtfs, ShortNamesThatAreNotPlainOrTaken) {
     testsupport::TempDir dir;
