@@ -1,6 +1,7 @@
 #include "ui/DlgBusPath.h"
 
 #include "network/RouteList.h"
+#include "ui/PictureDialogs.h"
 #include "ui/resource.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace {
 
 const NotifyEntry<DlgBusPath> kMessageMap[] = {
     {IDC_COMBO_ROUTE, Notification::SelChange, &DlgBusPath::OnSelChangeRoute},
+    {IDC_BUTTON_ROUTE_PICTURE, Notification::Clicked, &DlgBusPath::OnRoutePicture},
 };
 
 } // namespace
@@ -101,4 +103,23 @@ void DlgBusPath::OnSelChangeRoute() {
         m_routeText = BUS::RouteText(*m_pGraph, entry);
     }
     UpdateData(false);
+}
+
+void DlgBusPath::OnRoutePicture() {
+    const int chosen = m_comboRoute.GetCurSel();
+    if (m_pGraph == nullptr || chosen < 0 || static_cast<std::size_t>(chosen) >= m_numbers.size()) {
+        return;
+    }
+    DlgRoutePicture picture;
+    picture.m_pGraph = m_pGraph;
+    picture.m_pMap = m_pMap;
+    picture.m_route = m_numbers[static_cast<std::size_t>(chosen)];
+    picture.DoModal();
+    // A tap on a badge there went on to another route: the list shows that one now.
+    const auto shown = std::find(m_numbers.begin(), m_numbers.end(), picture.ShownRoute());
+    if (picture.ShownRoute() != m_numbers[static_cast<std::size_t>(chosen)] &&
+        shown != m_numbers.end()) {
+        m_comboRoute.SetCurSel(static_cast<int>(shown - m_numbers.begin()));
+        OnSelChangeRoute();
+    }
 }

@@ -51,7 +51,10 @@ std::vector<DialogTemplate> MakeDialogs() {
          {{IDC_STATIC, ControlKind::Static, u"Tuyến", Visible, QRect(7, 7, 29, 8)},
           // The user picks a route, or types its number to jump to it.
           {IDC_COMBO_ROUTE, ControlKind::FindComboBox, u"Gõ số tuyến…", Visible | VScroll | TabStop,
-           QRect(38, 6, 111, 103)},
+           QRect(38, 6, 80, 103)},
+          // The chosen route drawn as a line with the routes of its stops.
+          {IDC_BUTTON_ROUTE_PICTURE, ControlKind::PushButton, u"Sơ đồ", Visible | TabStop,
+           QRect(121, 5, 28, 14)},
           // Scrolls, so that every stop of a long route can be read.
           {IDC_STATIC_ROUTE_TEXT, ControlKind::Static, u"Static",
            Visible | Border | VScroll | TabStop, QRect(7, 26, 142, 144)}}},

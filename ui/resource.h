@@ -55,6 +55,7 @@ inline constexpr int IDC_LABEL_END_ROUTES = 1014;
 // Route list dialog.
 inline constexpr int IDC_COMBO_ROUTE = 1004;
 inline constexpr int IDC_STATIC_ROUTE_TEXT = 1005;
+inline constexpr int IDC_BUTTON_ROUTE_PICTURE = 1020; // the chosen route as a picture
 
 // City choice dialog.
 inline constexpr int IDC_COMBO_CITY = 1010;

@@ -4,6 +4,7 @@
 #include "picture/TripStrip.h"
 #include "testing/TestSupport.h"
 #include "tests/ui/GuiTest.h"
+#include "ui/DlgBusPath.h"
 #include "ui/MapWidget.h"
 #include "ui/PictureDialogs.h"
 #include "ui/StripWidget.h"
@@ -305,6 +306,31 @@ TEST_F(TripAndRoutePictures, RouteShowsItsDirectionsAndOpensTheRoutesOfItsStops)
     EXPECT_TRUE(dlg.Column(1)->isVisible());
     EXPECT_GT(dlg.Column(1)->x(), dlg.Column(0)->x());
     SaveScreenshot(dlg.Window(), "picture-route-wide");
+}
+
+TEST_F(TripAndRoutePictures, RouteListOpensThePictureAndFollowsItsBadges) {
+    DlgBusPath list;
+    list.m_pGraph = &graph;
+    ASSERT_TRUE(list.Create());
+    const std::vector<std::string> entries = guitest::Entries(list, IDC_COMBO_ROUTE);
+    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_EQ(entries[0], "3: Bờ Hồ-Lò Đúc");
+    ASSERT_TRUE(list.ChooseEntry(IDC_COMBO_ROUTE, 0));
+    SaveScreenshot(list.Window(), "picture-route-list-button");
+    int shownFirst = 0;
+    guitest::ModalScript script([&](CDialog& shown) {
+        auto* route = dynamic_cast<DlgRoutePicture*>(&shown);
+        ASSERT_NE(route, nullptr);
+        shownFirst = route->ShownRoute();
+        // On to route 86, from its badge at Trần Khánh Dư.
+        route->ShowRoute(86);
+    });
+    ASSERT_TRUE(list.PressButton(IDC_BUTTON_ROUTE_PICTURE));
+    EXPECT_EQ(script.Seen(), (std::vector<int>{IDD_ROUTEPICTURE}));
+    EXPECT_EQ(shownFirst, 3);
+    // Back in the list, the route last shown is chosen and its text shown.
+    EXPECT_EQ(guitest::Selection(list, IDC_COMBO_ROUTE), 3);
+    EXPECT_EQ(guitest::ControlText(list, IDC_STATIC_ROUTE_TEXT).rfind("Tuyến86: ", 0), 0u);
 }
 
 // ---- The long route and the map of Hồ Chí Minh City ----
