@@ -4,8 +4,10 @@
 #include "search/StopSearch.h"
 #include "server/ApiJson.h"
 #include "server/Target.h"
+#include "trip/JourneyPlanner.h"
 #include "trip/TripSearch.h"
 
+#include "json/PlanJson.h"
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
@@ -23,6 +25,9 @@ Reply JsonReply(const Json& body, std::string label) {
     reply.label = std::move(label);
     return reply;
 }
+
+// The most changes a plan may be asked for, as on the command line.
+constexpr long long kMaxChanges = 10;
 
 // A signed decimal integer in the int range, and nothing else (as nalvo-cli reads numbers).
 std::optional<long long> ParseInteger(const std::string& s, long long low, long long high) {
@@ -124,7 +129,8 @@ Reply Cities(const Catalogue& catalogue) {
                           {"stops", city->graph.m_stopNames.size()},
                           {"lines", city->graph.m_paths.size()},
                           {"routes", city->routes.size()},
-                          {"planner", false}});
+                          {"planner", city->planner.has_value()},
+                          {"platforms", city->coordinates.PlatformCount()}});
     }
     return JsonReply({{"cities", std::move(cities)}}, "cities");
 }
@@ -217,6 +223,50 @@ Reply Trip(const City& city, const Target& target, const ApiLimits& limits) {
     return JsonReply(body, "trip");
 }
 
+Reply Plan(const City& city, const Target& target, int maxWalk) {
+    if (auto error = OnlyParameters(target, {"from", "to", "max_changes", "walk"}, "plan")) {
+        return *error;
+    }
+    int maxChanges = trip::kDefaultMaxChanges;
+    if (const std::string* given = target.Find("max_changes")) {
+        const auto value = ParseInteger(*given, 0, kMaxChanges);
+        if (!value) {
+            return ErrorReply(
+                400, "'max_changes' phải là số nguyên từ 0 đến " + std::to_string(kMaxChanges),
+                "plan");
+        }
+        maxChanges = static_cast<int>(*value);
+    }
+    int walk = std::min(trip::kDefaultWalkRadius, maxWalk);
+    if (const std::string* given = target.Find("walk")) {
+        const auto value = ParseInteger(*given, 0, maxWalk);
+        if (!value) {
+            return ErrorReply(400, "'walk' phải là số mét từ 0 đến " + std::to_string(maxWalk),
+                              "plan");
+        }
+        walk = static_cast<int>(*value);
+    }
+    const StopOrError from = ResolveStopParameter(city, target, "from", "plan");
+    if (from.error) {
+        return *from.error;
+    }
+    const StopOrError to = ResolveStopParameter(city, target, "to", "plan");
+    if (to.error) {
+        return *to.error;
+    }
+    if (!city.planner) {
+        return ErrorReply(503, "thành phố này chưa tìm được lộ trình", "plan");
+    }
+    const int start = from.position + 1;
+    const int end = to.position + 1;
+    const std::vector<trip::Option> options =
+        trip::Plan(*city.planner, start, end, maxChanges, walk);
+    Reply reply;
+    reply.body = planjson::PlanJsonText(city.graph, start, end, options);
+    reply.label = "plan";
+    return reply;
+}
+
 } // namespace
 
 Reply Api::Handle(const Request& request) const {
@@ -302,6 +352,9 @@ Reply Api::Handle(const Request& request) const {
         }
         if (s.size() == 3 && what == "trip") {
             return Trip(*city, target, m_limits);
+        }
+        if (s.size() == 3 && what == "plan") {
+            return Plan(*city, target, m_cities.MaxWalk());
         }
         return ErrorReply(404, "không có địa chỉ này", "not_found");
     }

@@ -37,28 +37,53 @@ std::shared_ptr<const City> Catalogue::Find(const std::string& name) const {
     return nullptr;
 }
 
-CityStore::CityStore(std::string folder, Notes notes)
-    : m_folder(std::move(folder)), m_notes(std::move(notes)),
+CityStore::CityStore(std::string folder, Notes notes, int maxWalk)
+    : m_folder(std::move(folder)), m_notes(std::move(notes)), m_maxWalk(maxWalk),
       m_catalogue(std::make_shared<const Catalogue>()) {}
 
 CityStore::~CityStore() {
     StopWatching();
 }
 
-std::shared_ptr<const City> CityStore::LoadCity(const std::string& folder, const CString& file) {
+namespace {
+
+CityStamp CityStampOf(const std::string& routePath) {
+    return {StampOf(routePath), StampOf(text::ToNativeBytes(
+                                    BUS::CoordinatesPathFor(text::FromNativeBytes(routePath))))};
+}
+
+std::string Describe(const City& city) {
+    return city.file + ": " + std::to_string(city.graph.m_stopNames.size()) + " stops, " +
+           std::to_string(city.graph.m_paths.size()) + " lines, " +
+           std::to_string(city.coordinates.PlatformCount()) + " platforms, " +
+           std::to_string(city.planner->LinkCount()) + " walk links";
+}
+
+} // namespace
+
+std::shared_ptr<const City> CityStore::LoadCity(const std::string& folder, const CString& file,
+                                                int maxWalk) {
     auto city = std::make_shared<City>();
     city->file = text::ToNativeBytes(file);
     city->name = CityName(city->file);
     city->path = folder + "/" + city->file;
-    // The stamp is taken before reading: a change made while the file is read shows as a
+    // The stamps are taken before reading: a change made while the files are read shows as a
     // difference at the next look, and the city is read again.
-    city->stamp = StampOf(city->path);
-    const BUS::LoadReport report = city->graph.LoadFiles({text::FromNativeBytes(city->path)});
+    city->stamp = CityStampOf(city->path);
+    const std::vector<CString> files = {text::FromNativeBytes(city->path)};
+    const BUS::LoadReport report = city->graph.LoadFiles(files);
     if (!report.unopened.empty()) {
         return nullptr;
     }
     city->index = search::StopIndex(city->graph);
     city->routes = BUS::RouteListEntries(city->graph);
+    city->coordinates = BUS::StopCoordinates::Load(city->graph, files);
+    city->places = search::PlaceTable(city->graph);
+    try {
+        city->planner.emplace(city->graph, city->coordinates, city->places.PlaceOfStops(), maxWalk);
+    } catch (const std::exception&) {
+        return nullptr; // a network the planner cannot take is not served half
+    }
     city->loadedAt = std::chrono::system_clock::now();
     return city;
 }
@@ -75,9 +100,8 @@ bool CityStore::LoadAll() {
             m_notes("city '" + name + "' is listed twice, keeping the first file");
             continue;
         }
-        if (auto city = LoadCity(m_folder, file)) {
-            m_notes("loaded " + city->file + ": " + std::to_string(city->graph.m_stopNames.size()) +
-                    " stops, " + std::to_string(city->graph.m_paths.size()) + " lines");
+        if (auto city = LoadCity(m_folder, file, m_maxWalk)) {
+            m_notes("loaded " + Describe(*city));
             catalogue->cities.emplace(name, std::move(city));
         } else {
             m_notes("cannot open " + text::ToUtf8(file) + ", skipped");
@@ -95,14 +119,14 @@ bool CityStore::Refresh() {
     const std::shared_ptr<const Catalogue> current = m_catalogue.load();
     auto next = std::make_shared<Catalogue>();
     bool changed = false;
-    std::map<std::string, FileStamp> pending;
+    std::map<std::string, CityStamp> pending;
     for (const CString& file : *files) {
         const std::string native = text::ToNativeBytes(file);
         const std::string name = CityName(native);
         if (next->cities.count(name) != 0) {
             continue;
         }
-        const FileStamp now = StampOf(m_folder + "/" + native);
+        const CityStamp now = CityStampOf(m_folder + "/" + native);
         const auto old = current->cities.find(name);
         if (old != current->cities.end() && old->second->stamp == now) {
             next->cities.emplace(name, old->second);
@@ -117,10 +141,8 @@ bool CityStore::Refresh() {
             }
             continue;
         }
-        if (auto city = LoadCity(m_folder, file)) {
-            m_notes((old != current->cities.end() ? "reloaded " : "loaded ") + city->file + ": " +
-                    std::to_string(city->graph.m_stopNames.size()) + " stops, " +
-                    std::to_string(city->graph.m_paths.size()) + " lines");
+        if (auto city = LoadCity(m_folder, file, m_maxWalk)) {
+            m_notes((old != current->cities.end() ? "reloaded " : "loaded ") + Describe(*city));
             next->cities.emplace(name, std::move(city));
             ++m_reloads;
             changed = true;

@@ -3,7 +3,10 @@
 #include "base/CString.h"
 #include "network/BusGraph.h"
 #include "network/RouteList.h"
+#include "network/StopCoordinates.h"
+#include "search/Places.h"
 #include "search/StopSearch.h"
+#include "trip/JourneyPlanner.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +33,13 @@ struct FileStamp {
 };
 FileStamp StampOf(const std::string& path);
 
+// The files a city is read from: its route file and the coordinates file beside it.
+struct CityStamp {
+    FileStamp route;
+    FileStamp coordinates;
+    bool operator==(const CityStamp&) const = default;
+};
+
 // One loaded city. Built whole, then never changed: requests share it through shared_ptr, and a
 // reload builds a new one beside it. Nothing in it is written after construction, so any
 // number of threads read it at once (the graph's shortest-path search, which keeps its working
@@ -40,7 +51,12 @@ struct City {
     BUS::BusGraph graph;
     search::StopIndex index;
     std::vector<BUS::RouteEntry> routes;
-    FileStamp stamp;
+    BUS::StopCoordinates coordinates; // empty without a coordinates file
+    search::PlaceTable places;
+    // The journey planner's form of the network, its walk links built once for walks up to the
+    // server's largest radius.
+    std::optional<trip::PlannerNetwork> planner;
+    CityStamp stamp;
     std::chrono::system_clock::time_point loadedAt;
 };
 
@@ -58,7 +74,9 @@ class CityStore {
 public:
     using Notes = std::function<void(const std::string&)>;
 
-    CityStore(std::string folder, Notes notes);
+    // `maxWalk`: the longest walk (metres) the planner is asked for; the walk links of every
+    // city are built for it.
+    CityStore(std::string folder, Notes notes, int maxWalk = 1000);
     ~CityStore();
     CityStore(const CityStore&) = delete;
     CityStore& operator=(const CityStore&) = delete;
@@ -80,14 +98,17 @@ public:
     std::uint64_t Reloads() const { return m_reloads.load(); }
 
     // Loads one route file; null when it cannot be opened.
-    static std::shared_ptr<const City> LoadCity(const std::string& folder, const CString& file);
+    static std::shared_ptr<const City> LoadCity(const std::string& folder, const CString& file,
+                                                int maxWalk);
+    int MaxWalk() const { return m_maxWalk; }
 
 private:
     std::string m_folder;
     Notes m_notes;
+    int m_maxWalk;
     std::atomic<std::shared_ptr<const Catalogue>> m_catalogue;
     std::atomic<std::uint64_t> m_reloads{0};
-    std::map<std::string, FileStamp> m_pending; // changed at the last look, by file name
+    std::map<std::string, CityStamp> m_pending; // changed at the last look, by file name
 
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;

@@ -41,6 +41,8 @@ constexpr const char* kUsage =
     "  --budget-ms N       a request that waited this long is answered 503 (default 2000)\n"
     "  --timeout-ms N      time to receive a request or send an answer (default 15000)\n"
     "  --reload-ms N       how often the city files are looked at (default 2000; 0: never)\n"
+    "  --max-walk METRES   the longest walk a plan may be asked for, 0-2000 (default 1000;\n"
+    "                      the walk links are built for it when a city loads)\n"
     "  --help, --version\n"
     "\n"
     "Logs one line per request on stderr: time, method, target, status, microseconds.\n"
@@ -118,6 +120,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& programF
     std::optional<std::string> webFolder;
     HttpServer::Options options;
     long long reloadMs = 2000;
+    long long maxWalk = 1000;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -178,6 +181,11 @@ int RunProgram(const std::vector<std::string>& args, const std::string& programF
             }
             options.limits.readTimeout = std::chrono::milliseconds(*n);
             options.limits.writeTimeout = std::chrono::milliseconds(*n);
+        } else if (arg == "--max-walk") {
+            if (!(n = number(0, 2000))) {
+                return 2;
+            }
+            maxWalk = *n;
         } else if (arg == "--reload-ms") {
             if (!(n = number(0, 3600000))) {
                 return 2;
@@ -201,7 +209,9 @@ int RunProgram(const std::vector<std::string>& args, const std::string& programF
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    CityStore cities(data, [](const std::string& note) { WriteLine(Now() + " " + note); });
+    CityStore cities(
+        data, [](const std::string& note) { WriteLine(Now() + " " + note); },
+        static_cast<int>(maxWalk));
     if (!cities.LoadAll()) {
         Fail("cannot read the data folder '" + data + "'");
         return 2;

@@ -175,6 +175,52 @@ TEST_F(Server, EveryEndpointAnswersAsTheCommandLineDoes) {
     }
 }
 
+// The planner's options, the same JSON as nalvo-cli plan --json, for pairs over every city and
+// the limits a request may set.
+TEST_F(Server, PlansAsTheCommandLineDoes) {
+    for (const std::string& city : kCities) {
+        SCOPED_TRACE(city);
+        std::vector<std::string> names;
+        const json stops = GetJson("/api/" + city + "/stops");
+        for (const json& stop : stops["stops"]) {
+            names.push_back(stop["name"].get<std::string>());
+        }
+        int answered = 0;
+        for (std::size_t i = 0; i < names.size(); i += 13) {
+            const std::string& from = names[i];
+            const std::string& to = names[(i * 5 + 7) % names.size()];
+            for (const char* changes : {"0", "3"}) {
+                const std::string query = "/api/" + city + "/plan?from=" + Encode(from) +
+                                          "&to=" + Encode(to) + "&max_changes=" + changes +
+                                          "&walk=400";
+                const Response r = Get(Port(), query);
+                ASSERT_EQ(r.status, 200) << query << "\n" << r.body;
+                const auto cli = Cli(
+                    city, {"plan", from, to, "--max-changes", changes, "--walk", "400", "--json"});
+                EXPECT_EQ(r.body + "\n", cli.out) << query;
+                const json plan = json::parse(r.body);
+                EXPECT_EQ(plan["options"].empty(), cli.status == 1);
+                answered += plan["options"].empty() ? 0 : 1;
+            }
+        }
+        EXPECT_GT(answered, 0);
+    }
+    // The defaults are the command line's: three changes, walks of 400 m.
+    const Response plain = Get(Port(), "/api/HaNoi/plan?from=Ba+La&to=Long+Bi%C3%AAn");
+    ASSERT_EQ(plain.status, 200);
+    EXPECT_EQ(plain.body + "\n", Cli("HaNoi", {"plan", "Ba La", "Long Biên", "--json"}).out);
+    for (const char* bad : {"max_changes=11", "max_changes=-1", "walk=1001", "walk=x", "walk="}) {
+        EXPECT_EQ(
+            Get(Port(), std::string("/api/HaNoi/plan?from=Ba+La&to=Long+Bi%C3%AAn&") + bad).status,
+            400)
+            << bad;
+    }
+    EXPECT_EQ(Get(Port(), "/api/HaNoi/plan?from=Ba+La").status, 400);
+    EXPECT_EQ(Get(Port(), "/api/HaNoi/plan?from=Ba+La&to=Zzzqx").status, 404);
+    const json cities = GetJson("/api/cities");
+    EXPECT_TRUE(cities["cities"][0]["planner"].get<bool>());
+}
+
 TEST_F(Server, FindRanksAsTheCommandLineDoes) {
     for (const std::string& city : kCities) {
         for (const std::string typed : {"ben xe", "cho", "ga", "Đại học", "zzz"}) {

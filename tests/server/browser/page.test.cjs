@@ -212,7 +212,11 @@ async function main() {
       await page.waitForSelector('#results .card .change');
       const kinds = await page.$eval('#results .card .strip',
         (s) => Array.from(s.children).map((li) => li.className));
-      assert.deepEqual(kinds, ['ride', 'change', 'ride', 'end']);
+      // Two rides with the change between them (the planner may walk between two stops of one
+      // place on the way), and the end last.
+      assert.equal(kinds.filter((k) => k === 'ride').length, 2, kinds.join());
+      assert.ok(kinds.indexOf('change') > kinds.indexOf('ride'), kinds.join());
+      assert.equal(kinds[kinds.length - 1], 'end');
     });
 
     await check('the swap button exchanges the stops', async () => {
