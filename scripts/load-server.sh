@@ -73,19 +73,21 @@ ln -s "$(realpath "$hcm/HoChiMinh.stops.tsv")" "$work/data/HoChiMinh.stops.tsv"
 python3 - "$work/large-stops.txt" "$work/data/Large.stops.tsv" <<'EOF'
 import random, sys
 rng = random.Random(20261222)
-centres = [(10.6 + rng.random() * 0.36, 106.5 + rng.random() * 0.36) for _ in range(400)]
+# 4,000 neighbourhoods over a 66 km square, some 23 stops each: about as many stops within
+# walking distance of one another as in Hồ Chí Minh's own file.
+centres = [(10.5 + rng.random() * 0.6, 106.4 + rng.random() * 0.6) for _ in range(4000)]
 with open(sys.argv[1], encoding="utf-8") as f, open(sys.argv[2], "w", encoding="utf-8") as out:
     out.write("name\tlat\tlon\n")
     for line in f:
         name = line.rstrip("\n").split("\t", 1)[1]
         lat, lon = rng.choice(centres)
-        # within about 1 km of the centre
-        out.write(f"{name}\t{lat + rng.gauss(0, 0.004):.6f}\t{lon + rng.gauss(0, 0.004):.6f}\n")
+        # within about 600 m of the centre
+        out.write(f"{name}\t{lat + rng.gauss(0, 0.003):.6f}\t{lon + rng.gauss(0, 0.003):.6f}\n")
 EOF
 
 port=$((20000 + RANDOM % 20000))
 taskset -c "$server_cpus" "$server" --data "$work/data" --listen "127.0.0.1:$port" \
-  --threads "$server_cores" --reload-ms 0 2> "$work/server.log" &
+  --threads "$server_cores" --reload-ms 0 --max-walk 400 2> "$work/server.log" &
 server_pid=$!
 for _ in $(seq 600); do
   grep -q "listening on" "$work/server.log" && break
