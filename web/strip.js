@@ -5,12 +5,13 @@
 'use strict';
 
 (function (exports) {
-  // Colours for routes, chosen for people with any kind of colour-blindness (the Okabe–Ito
-  // set, with its yellow and sky blue left out and darker colours of Paul Tol's sets in their
-  // place): every one has a contrast of at least 3 : 1 with white, as lines on a white page
-  // need. A route keeps its colour: the number, modulo the length, picks it.
-  const PALETTE = ['#0072B2', '#D55E00', '#009E73', '#CC79A7', '#332288', '#997700', '#882255',
-    '#4D4D4D'];
+  // Colours for routes: the application's (picture/Palette.h, whose tests check that this
+  // list is the same), Paul Tol's "muted" set for people with any kind of colour-blindness,
+  // without its two pale colours and with its teal a little darker, so that every one has a
+  // contrast of at least 3 : 1 with white, as lines on a white page need; no grey, which is the
+  // rest of the network on the map. A route keeps its colour: the number, modulo the length,
+  // picks it.
+  const PALETTE = ['#332288', '#41A291', '#117733', '#999933', '#CC6677', '#882255', '#AA4499'];
 
   function routeColour(number) {
     const n = PALETTE.length;

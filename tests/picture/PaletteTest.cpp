@@ -2,9 +2,13 @@
 // every time.
 #include "picture/Palette.h"
 
+#include "testing/TestSupport.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +82,28 @@ TEST(Contrast, BadgeTextIsTheBetterOfBlackAndWhite) {
         worst = std::min(worst, ContrastRatio(BadgeTextColour(colour), colour));
     }
     EXPECT_GE(worst, 4.5);
+}
+
+// The phone page colours routes from its own copy of the palette: it must be this one, in this
+// order, so that a route has one colour on the phone and in the application.
+TEST(RoutePalette, ThePhonePageHasTheSameColours) {
+    const std::filesystem::path file = std::filesystem::path(NALVO_SOURCE_DIR) / "web" / "strip.js";
+    const std::string script = testsupport::ReadFileBytes(file);
+    ASSERT_FALSE(script.empty()) << "cannot read " << file;
+    const std::size_t start = script.find("const PALETTE = [");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = script.find(']', start);
+    ASSERT_NE(end, std::string::npos);
+    std::vector<std::string> page;
+    const std::string list = script.substr(start, end - start);
+    for (std::size_t at = list.find('#'); at != std::string::npos; at = list.find('#', at + 1)) {
+        page.push_back(list.substr(at, 7));
+    }
+    std::vector<std::string> application;
+    for (const Rgb c : kRoutePalette) {
+        application.push_back(HexColour(c));
+    }
+    EXPECT_EQ(page, application);
 }
 
 TEST(Colours, WrittenAsCss) {
