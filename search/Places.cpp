@@ -3,6 +3,7 @@
 #include "network/BusGraph.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -23,23 +24,37 @@ icu::UnicodeString Nfc(const icu::UnicodeString& s) {
 }
 
 // Stop numbers of the names a network's lines hold. The lines' names are views of the stop
-// table's strings, so the string's address finds its stop; a view that is not (a network put
-// together by hand) is looked up by its text in the sorted table.
+// table's strings, so the string's address finds its stop (in an open-addressing table: a load
+// looks up every place of every line); a view that is not (a network put together by hand) is
+// looked up by its text in the sorted table.
 class StopNumbers {
 public:
     explicit StopNumbers(const std::vector<CString>& names) : m_names(names) {
-        m_byAddress.reserve(names.size());
+        std::size_t slots = 16;
+        while (slots < names.size() + names.size() / 4) {
+            slots *= 2;
+        }
+        m_slots.assign(slots, Slot{nullptr, 0, 0});
         for (std::size_t i = 0; i < names.size(); ++i) {
-            m_byAddress.emplace(names[i].data(), static_cast<int>(i + 1));
+            std::size_t at = Home(names[i].data());
+            while (m_slots[at].address != nullptr) {
+                at = (at + 1) & (m_slots.size() - 1);
+            }
+            m_slots[at] = {names[i].data(), static_cast<std::uint32_t>(i + 1),
+                           static_cast<std::uint32_t>(names[i].size())};
         }
     }
 
     // 0 when no stop has that name.
     int Of(CStringView name) const {
-        const auto it = m_byAddress.find(name.data());
-        if (it != m_byAddress.end() &&
-            m_names[static_cast<std::size_t>(it->second - 1)].size() == name.size()) {
-            return it->second;
+        for (std::size_t at = Home(name.data()); m_slots[at].address != nullptr;
+             at = (at + 1) & (m_slots.size() - 1)) {
+            if (m_slots[at].address == name.data()) {
+                if (m_slots[at].size == name.size()) {
+                    return static_cast<int>(m_slots[at].stop);
+                }
+                break;
+            }
         }
         const auto at = std::lower_bound(m_names.begin(), m_names.end(), name,
                                          [](const CString& a, CStringView b) { return a < b; });
@@ -47,8 +62,19 @@ public:
     }
 
 private:
+    struct Slot {
+        const char16_t* address;
+        std::uint32_t stop;
+        std::uint32_t size; // of the name, so that a view of a part of it is told apart
+    };
+    std::size_t Home(const char16_t* address) const {
+        const auto bits = reinterpret_cast<std::uintptr_t>(address);
+        return static_cast<std::size_t>((bits >> 3) * 0x9E3779B97F4A7C15ull >> 20) &
+               (m_slots.size() - 1);
+    }
+
     const std::vector<CString>& m_names;
-    std::unordered_map<const char16_t*, int> m_byAddress;
+    std::vector<Slot> m_slots;
 };
 
 } // namespace
@@ -82,9 +108,6 @@ CString PlaceKey(CStringView name) {
 
 StopUsage CountStopUsage(const BUS::BusGraph& graph) {
     const std::size_t stops = graph.m_stopNames.size();
-    StopUsage usage;
-    usage.routes.assign(stops, 0);
-    usage.uses.assign(stops, 0);
     const StopNumbers numbers(graph.m_stopNames);
     // The lines of one route number together, so that a stop counts each route once however
     // many of its lines (and places in them) it is on.
@@ -96,7 +119,12 @@ StopUsage CountStopUsage(const BUS::BusGraph& graph) {
     std::stable_sort(lines.begin(), lines.end(), [](const BUS::BusPath* a, const BUS::BusPath* b) {
         return a->m_nNumber < b->m_nNumber;
     });
-    std::vector<std::size_t> lastRoute(stops, 0); // 1 + position in `lines` of the route's first
+    struct Count {
+        std::uint32_t routes = 0;
+        std::uint32_t uses = 0;
+        std::size_t lastRoute = 0; // 1 + position in `lines` of the last route counted
+    };
+    std::vector<Count> counts(stops);
     std::size_t routeStart = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i == 0 || lines[i]->m_nNumber != lines[i - 1]->m_nNumber) {
@@ -107,13 +135,20 @@ StopUsage CountStopUsage(const BUS::BusGraph& graph) {
             if (stop == 0) {
                 continue;
             }
-            const auto s = static_cast<std::size_t>(stop - 1);
-            ++usage.uses[s];
-            if (lastRoute[s] != routeStart) {
-                lastRoute[s] = routeStart;
-                ++usage.routes[s];
+            Count& c = counts[static_cast<std::size_t>(stop - 1)];
+            ++c.uses;
+            if (c.lastRoute != routeStart) {
+                c.lastRoute = routeStart;
+                ++c.routes;
             }
         }
+    }
+    StopUsage usage;
+    usage.routes.reserve(stops);
+    usage.uses.reserve(stops);
+    for (const Count& c : counts) {
+        usage.routes.push_back(c.routes);
+        usage.uses.push_back(c.uses);
     }
     return usage;
 }

@@ -322,6 +322,15 @@ CString FoldForSearch(CStringView text) {
 
 namespace {
 
+const Abbreviation* FindAbbreviation(CStringView folded) {
+    for (const Abbreviation& a : kAbbreviations) {
+        if (folded == a.abbreviation) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
 // The words of the index, each distinct folded and marked form once.
 class WordTable {
 public:
@@ -336,6 +345,9 @@ public:
             return known->second;
         }
         const std::uint32_t f = Intern(m_foldedIds, m_folded, CString(folded));
+        if (f == m_abbreviationOf.size()) {
+            m_abbreviationOf.push_back(FindAbbreviation(folded));
+        }
         const CString marked = MarkedForm(written);
         const auto [at, added] =
             m_markedIds.try_emplace(marked, static_cast<std::uint32_t>(m_marked.size()));
@@ -346,6 +358,11 @@ public:
         const StopIndex::Word word{f, at->second};
         m_byWritten.emplace(m_key, word);
         return word;
+    }
+
+    // The abbreviation a folded word of the table is, or null.
+    const Abbreviation* AbbreviationOf(std::uint32_t folded) const {
+        return m_abbreviationOf[folded];
     }
 
 private:
@@ -361,20 +378,12 @@ private:
     std::vector<CString>& m_folded;
     std::vector<CString>& m_marked;
     std::vector<std::uint32_t>& m_foldedOfMarked;
+    std::vector<const Abbreviation*> m_abbreviationOf; // per folded word
     std::unordered_map<CString, StopIndex::Word> m_byWritten;
     std::unordered_map<CString, std::uint32_t> m_foldedIds;
     std::unordered_map<CString, std::uint32_t> m_markedIds;
     CString m_key;
 };
-
-const Abbreviation* FindAbbreviation(CStringView folded) {
-    for (const Abbreviation& a : kAbbreviations) {
-        if (folded == a.abbreviation) {
-            return &a;
-        }
-    }
-    return nullptr;
-}
 
 // Every way of reading `words`, each abbreviation once as itself and once per meaning (the
 // meanings' words from `meaningWords`); the first reading is the words as they are. At most
@@ -433,7 +442,7 @@ void StopIndex::AddNames(const std::vector<CString>& stopNames) {
         ForEachWord(stopNames[s], fold, [&](CStringView written, CStringView folded) {
             m_words.push_back(table.Add(written, folded));
             letters += static_cast<std::uint32_t>(folded.size());
-            abbreviated = abbreviated || FindAbbreviation(folded) != nullptr;
+            abbreviated = abbreviated || table.AbbreviationOf(m_words.back().folded) != nullptr;
         });
         m_length.push_back(letters);
         if (!abbreviated) {
@@ -442,7 +451,7 @@ void StopIndex::AddNames(const std::vector<CString>& stopNames) {
         // A name with abbreviations is also read with their words.
         words.assign(m_words.begin() + m_firstWord.back(), m_words.end());
         const auto readings = Readings(
-            words, [&](const Word& w) { return FindAbbreviation(m_folded[w.folded]); },
+            words, [&](const Word& w) { return table.AbbreviationOf(w.folded); },
             [&](const char16_t* meaning, std::vector<Word>& out) {
                 ForEachWord(meaning, fold, [&](CStringView written, CStringView folded) {
                     out.push_back(table.Add(written, folded));
