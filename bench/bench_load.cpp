@@ -32,6 +32,9 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 extern char** environ;
 
@@ -65,6 +68,59 @@ struct FloorCounts {
     std::uint64_t hyphens = 0;
 };
 
+// Counts LF, TAB and '-' among the `n` units at `p` (16-bit units or bytes), sixteen bytes at a
+// time where the processor can: a floor must be the fastest such pass, or every ratio to it
+// flatters the loader.
+template <typename Unit>
+void CountUnits(const Unit* p, std::size_t n, FloorCounts& counts) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    constexpr std::size_t kPerBlock = 16 / sizeof(Unit);
+    // Lanes of the unit's width count up to their limit: flushed well before.
+    constexpr std::size_t kFlushEvery = sizeof(Unit) == 1 ? 255 : 65535;
+    const auto splat = [](char c) {
+        return sizeof(Unit) == 1 ? _mm_set1_epi8(c) : _mm_set1_epi16(static_cast<short>(c));
+    };
+    const __m128i lf = splat('\n');
+    const __m128i tab = splat('\t');
+    const __m128i hyphen = splat('-');
+    const auto equal = [](__m128i a, __m128i b) {
+        return sizeof(Unit) == 1 ? _mm_cmpeq_epi8(a, b) : _mm_cmpeq_epi16(a, b);
+    };
+    const auto take = [](__m128i sum, __m128i hits) {
+        return sizeof(Unit) == 1 ? _mm_sub_epi8(sum, hits) : _mm_sub_epi16(sum, hits);
+    };
+    const auto total = [](__m128i sum) {
+        alignas(16) Unit lanes[kPerBlock];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+        std::uint64_t t = 0;
+        for (const Unit lane : lanes) {
+            t += lane;
+        }
+        return t;
+    };
+    while (n - i >= kPerBlock) {
+        __m128i lfs = _mm_setzero_si128();
+        __m128i tabs = _mm_setzero_si128();
+        __m128i hyphens = _mm_setzero_si128();
+        for (std::size_t k = 0; k < kFlushEvery && n - i >= kPerBlock; ++k, i += kPerBlock) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            lfs = take(lfs, equal(units, lf));
+            tabs = take(tabs, equal(units, tab));
+            hyphens = take(hyphens, equal(units, hyphen));
+        }
+        counts.lineFeeds += total(lfs);
+        counts.tabs += total(tabs);
+        counts.hyphens += total(hyphens);
+    }
+#endif
+    for (; i < n; ++i) {
+        counts.lineFeeds += p[i] == '\n';
+        counts.tabs += p[i] == '\t';
+        counts.hyphens += p[i] == '-';
+    }
+}
+
 // Reads the file in blocks as the loader's reader does and counts LF, TAB and '-': in 16-bit
 // units after a UTF-16 order mark, in bytes otherwise.
 FloorCounts ReadFloor(const std::string& path) {
@@ -97,22 +153,13 @@ FloorCounts ReadFloor(const std::string& path) {
             from = wide ? 2 : 0;
         }
         if (wide) {
-            const char16_t* units = block.get();
-            for (std::size_t i = from / 2; i < n / 2; ++i) {
-                counts.lineFeeds += units[i] == u'\n';
-                counts.tabs += units[i] == u'\t';
-                counts.hyphens += units[i] == u'-';
-            }
+            CountUnits(block.get() + from / 2, n / 2 - from / 2, counts);
             held = n % 2;
             if (held != 0) {
                 bytes[0] = bytes[n - 1];
             }
         } else {
-            for (std::size_t i = from; i < n; ++i) {
-                counts.lineFeeds += bytes[i] == '\n';
-                counts.tabs += bytes[i] == '\t';
-                counts.hyphens += bytes[i] == '-';
-            }
+            CountUnits(bytes + from, n - from, counts);
         }
     }
     ::close(fd);

@@ -93,6 +93,9 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
             report.unopened.push_back(p);
             continue;
         }
+        // Room for the stops the file probably holds (a name and its hyphen take some 16 bytes
+        // or more), so that the list is not copied as it grows; room not used is never touched.
+        lineStops.reserve(lineStops.size() + reader.SizeInBytes() / 16);
         while (reader.Next(line)) {
             if (line.skip != LineSkip::None) {
                 continue;

@@ -42,6 +42,7 @@ public:
     // False when the file cannot be read (see TextFile::Open).
     bool Open(const CString& path);
     void Close();
+    std::size_t SizeInBytes() const { return m_file.SizeInBytes(); }
     // Reads the next line into `line`, whatever it holds; false at the end of the file.
     bool Next(RouteLine& line);
 

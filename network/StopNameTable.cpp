@@ -151,12 +151,8 @@ void StopNameTable::InternAll(const std::vector<CStringView>& names,
 
 namespace {
 
-struct SortEntry {
-    std::uint64_t key; // four code units from the current depth on; 0 for each one past the end
-    const char16_t* name;
-    std::uint32_t length;
-    std::uint32_t id;
-};
+// The key: four code units from the current depth on; 0 for each one past the end.
+using SortEntry = StopNameTable::SortedName;
 
 constexpr std::size_t kUnitsPerKey = 4;
 
@@ -277,12 +273,7 @@ std::vector<StopNameTable::SortedName> StopNameTable::Sorted() const {
     }
     std::vector<SortEntry> scratch;
     SortFrom(entries.data(), entries.data() + entries.size(), 0, scratch);
-    std::vector<SortedName> sorted;
-    sorted.reserve(entries.size());
-    for (const SortEntry& e : entries) {
-        sorted.push_back({e.name, e.length, e.id});
-    }
-    return sorted;
+    return entries;
 }
 
 } // namespace BUS

@@ -23,6 +23,7 @@ public:
     CStringView Name(std::uint32_t id) const { return m_names[id]; }
     // The names in ordinal order, with their ids.
     struct SortedName {
+        std::uint64_t key; // the sort's own: four units from the depth it sorts at
         const char16_t* name;
         std::uint32_t length;
         std::uint32_t id;

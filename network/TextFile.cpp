@@ -125,6 +125,7 @@ bool TextFile::Open(const CString& path) {
         Close();
         return false;
     }
+    m_size = static_cast<std::size_t>(st.st_size);
     // A buffer grown for a long line of the previous file is not kept.
     if (m_capacity != kBlockUnits) {
         m_units = std::make_unique_for_overwrite<char16_t[]>(kBlockUnits);
@@ -163,6 +164,7 @@ void TextFile::Close() {
         ::close(m_hFile);
     }
     m_hFile = -1;
+    m_size = 0;
     m_pos = 0;
     m_len = 0;
     m_scanned = 0;

@@ -27,6 +27,8 @@ public:
     void Close();
 
     bool IsOpen() const { return m_hFile >= 0; }
+    // The size of the open file in bytes, as it was when it was opened.
+    std::size_t SizeInBytes() const { return m_size; }
     bool IsUnicode() const { return m_bUnicode != 0; }
 
     // Units decoded at once: a line longer than this grows the buffer to hold it whole.
@@ -50,6 +52,7 @@ private:
     bool m_bigEndian = false;
     bool m_atEnd = true; // no more bytes will come from the file
     bool m_checkUtf8Mark = false;
+    std::size_t m_size = 0;
 
     // Decoded units: [m_pos, m_len) not yet returned; of those, the first m_scanned hold no line
     // end. In 16-bit mode the file is read straight into this buffer, and m_oddByte tells that
