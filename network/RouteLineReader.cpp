@@ -56,17 +56,24 @@ void RouteLineReader::CutStops(RouteLine& line) {
     if (field.empty()) {
         return;
     }
-    // Every name fits in the room its piece takes in the field.
-    if (m_room.size() < field.size()) {
-        m_room.resize(field.size());
-    }
-    char16_t* room = m_room.data();
+    // The names that lose full stops are written one after the other into the room, which is
+    // made as long as the rest of the field at the first of them: every later name fits.
+    char16_t* room = nullptr;
     for (;;) {
         const std::size_t hyphen = text::FindUnit(field, u'-');
         const CStringView piece = field.substr(0, hyphen);
+        const bool dotted = text::FindUnit(piece, u'.') < piece.size();
+        if (dotted && room == nullptr) {
+            if (m_room.size() < field.size()) {
+                m_room.resize(field.size());
+            }
+            room = m_room.data();
+        }
         line.pieces.push_back(piece);
-        line.stops.push_back(CleanStopName(piece, room));
-        room += piece.size();
+        line.stops.push_back(CleanStopName(piece, dotted, room));
+        if (dotted) {
+            room += piece.size();
+        }
         if (hyphen == field.size()) {
             return;
         }
