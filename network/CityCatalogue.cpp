@@ -45,4 +45,17 @@ std::optional<std::vector<CString>> ListCityFiles(const std::string& nativeFolde
     return names;
 }
 
+std::string CityFolder(const std::string& programFolder) {
+    const std::string program =
+        programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
+    const std::string beside = program + "Data/";
+    const std::string installed = program + "../share/nalvo/Data/";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(beside, ec) &&
+        std::filesystem::is_directory(installed, ec)) {
+        return installed;
+    }
+    return beside;
+}
+
 } // namespace BUS

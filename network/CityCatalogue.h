@@ -13,4 +13,9 @@ namespace BUS {
 // nothing when the folder cannot be read at all.
 std::optional<std::vector<CString>> ListCityFiles(const std::string& nativeFolder);
 
+// The city folder of a program in `programFolder` (with or without a final "/"): "Data" beside
+// it, or, for an installed program (bin/ beside share/), ../share/nalvo/Data when only that one
+// is a folder. Ends with "/".
+std::string CityFolder(const std::string& programFolder);
+
 } // namespace BUS

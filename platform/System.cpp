@@ -1,10 +1,11 @@
 #include "platform/System.h"
 
+#include "base/ProgramPath.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
-#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -32,19 +33,7 @@ std::optional<std::string> GetModuleFileName() {
     if (ModuleOverride()) {
         return ModuleOverride();
     }
-    // The link's length is not known in advance: grow the buffer until the whole path fits.
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) {
-            return std::nullopt;
-        }
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(n));
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return program::ExecutablePath();
 }
 
 void SetModuleFileNameForTesting(std::optional<std::string> path) {

@@ -15,7 +15,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <filesystem>
 
 namespace {
 
@@ -47,14 +46,7 @@ bool CNalvoView::OnCmdMsg(int id) {
 }
 
 std::string CNalvoView::CityFolder(const std::string& programFolder) {
-    const std::string beside = programFolder + "Data/";
-    const std::string installed = programFolder + "../share/nalvo/Data/";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(beside, ec) &&
-        std::filesystem::is_directory(installed, ec)) {
-        return installed;
-    }
-    return beside;
+    return BUS::CityFolder(programFolder);
 }
 
 void CNalvoView::OnCity() {

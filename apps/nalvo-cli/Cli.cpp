@@ -17,11 +17,14 @@
 #include "json/PlanJson.h"
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <ios>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace cli {
 
@@ -70,9 +73,12 @@ constexpr const char* kUsage =
     "words before words cut short, one typing error mended in a word of 4 letters or\n"
     "more, abbreviations such as ĐH, BV, BX, KCN read as their words.\n"
     "\n"
-    "Exit status: 0 answered, 1 empty answer, 2 bad request or unreadable city.\n"
-    "check: 0 no findings, 1 findings, 2 a file cannot be read. import-gtfs: 0 written,\n"
-    "2 the feed is bad or the file cannot be written (nothing is written then).\n";
+    "Exit status: 0 an answer was given (an empty cities, stops or routes list is an\n"
+    "answer); 1 serving, trip or find found nothing, or the end of a graph trip cannot be\n"
+    "reached; 2 a usage error, an unknown stop or route, a city that cannot be opened, or\n"
+    "an answer that cannot be written. check: 0 no findings, 1 findings, 2 a file cannot be\n"
+    "read. import-gtfs: 0 written, 2 the feed is bad or a file cannot be written (nothing\n"
+    "is written then).\n";
 
 struct Options {
     std::optional<std::string> dataFolder;
@@ -102,16 +108,55 @@ std::optional<int> ParseNumber(const std::string& s) {
     return value;
 }
 
-// "Data" beside the program; an installed program finds the cities in ../share/nalvo/Data.
-std::string DefaultDataFolder(const std::string& programFolder) {
-    const std::string beside = programFolder + "/Data";
-    const std::string installed = programFolder + "/../share/nalvo/Data";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(beside, ec) &&
-        std::filesystem::is_directory(installed, ec)) {
-        return installed;
+// `name` in `folder`, one "/" between them.
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool EndsWithTxt(std::string_view name) {
+    if (name.size() < 4) {
+        return false;
     }
-    return beside;
+    std::string ext(name.substr(name.size() - 4));
+    for (char& c : ext) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return ext == ".txt";
+}
+
+// A file name as a message shows it: a byte that is no part of UTF-8, and every control
+// character, as \xHH.
+std::string Escaped(const std::string& bytes) {
+    std::string out;
+    const CString units = text::FromNativeBytes(bytes);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        char hex[8];
+        if (u >= 0xDC80 && u <= 0xDCFF) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u - 0xDC00));
+            out += hex;
+        } else if (u < 0x20 || u == 0x7F) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
+            out += hex;
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size()) {
+            out += text::ToUtf8(CStringView(units).substr(i, 2));
+            ++i;
+        } else {
+            out += text::ToUtf8(CStringView(&units[i], 1));
+        }
+    }
+    return out;
+}
+
+// True when the name printed as UTF-8 is the name itself, on one line.
+bool PrintsAsItIs(const std::string& bytes) {
+    if (text::ToUtf8(text::FromNativeBytes(bytes)) != bytes) {
+        return false; // not UTF-8
+    }
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
 }
 
 class Session {
@@ -119,7 +164,7 @@ public:
     Session(Options options, const std::string& programFolder, std::ostream& out, std::ostream& err)
         : m_out(out), m_err(err), m_options(std::move(options)),
           m_dataFolder(m_options.dataFolder ? *m_options.dataFolder
-                                            : DefaultDataFolder(programFolder)) {}
+                                            : BUS::CityFolder(programFolder)) {}
 
     int Dispatch() {
         const std::vector<std::string>& cmd = m_options.command;
@@ -175,39 +220,81 @@ public:
 private:
     void Fail(const std::string& message) const { cli::Fail(m_err, message); }
 
-    std::optional<std::vector<CString>> CityFiles() const {
-        return BUS::ListCityFiles(m_dataFolder);
+    // The cities of the data folder as a command line names them: the regular files (after
+    // links) whose names end in ".txt" in any letter case and print as they are, by name. The
+    // others are left out; with `noteSkipped`, a name that would not print as it is gets a note
+    // on stderr, as it is a city that cannot be named here. Nothing when the folder cannot be
+    // read.
+    std::optional<std::vector<std::string>> CityFiles(bool noteSkipped = false) const {
+        const auto files = BUS::ListCityFiles(m_dataFolder);
+        if (!files) {
+            return std::nullopt;
+        }
+        std::vector<std::string> usable;
+        for (const CString& file : *files) {
+            const std::string name = text::ToNativeBytes(file);
+            struct stat st {};
+            if (::stat(InFolder(m_dataFolder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                continue; // a FIFO, a socket, a link to nothing: no city to load
+            }
+            if (!PrintsAsItIs(name)) {
+                if (noteSkipped) {
+                    m_err << "nalvo-cli: skipped '" << Escaped(name)
+                          << "': its name cannot be printed as it is; name it by its path\n";
+                }
+                continue;
+            }
+            usable.push_back(name);
+        }
+        return usable;
     }
 
     int Cities() {
-        const auto files = CityFiles();
+        const auto files = CityFiles(true);
         if (!files) {
             Fail("cannot read the data folder '" + m_dataFolder + "'");
             return kBadRequest;
         }
-        for (const CString& file : *files) {
-            WriteLine(m_out, text::ToUtf8(file));
+        for (const std::string& file : *files) {
+            WriteLine(m_out, file);
         }
         return kAnswered;
     }
 
-    // The file that --city names: an existing file as given, else a city of the data folder.
-    std::string ResolveCity(const std::string& city) const {
+    // The file that --city names: an existing file as given, else a city of the data folder by
+    // its name, or by its name without ".txt" (in any letter case: UPPER for UPPER.TXT). Nothing,
+    // with a message, when the name without ".txt" fits several.
+    std::optional<std::string> ResolveCity(const std::string& city) const {
         std::error_code ec;
         if (std::filesystem::is_regular_file(city, ec)) {
             return city;
         }
-        if (city.find('/') == std::string::npos) {
-            if (const auto files = CityFiles()) {
-                for (const CString& file : *files) {
-                    const std::string name = text::ToNativeBytes(file);
-                    if (name == city || name == city + ".txt") {
-                        return m_dataFolder + "/" + name;
-                    }
-                }
+        if (city.find('/') != std::string::npos) {
+            return city;
+        }
+        const auto files = CityFiles();
+        if (!files) {
+            return city;
+        }
+        std::vector<std::string> fits;
+        for (const std::string& name : *files) {
+            if (name == city || name == city + ".txt") {
+                return InFolder(m_dataFolder, name);
+            }
+            if (name.size() == city.size() + 4 && name.compare(0, city.size(), city) == 0 &&
+                EndsWithTxt(name)) {
+                fits.push_back(name);
             }
         }
-        return city;
+        if (fits.size() > 1) {
+            std::string list;
+            for (const std::string& name : fits) {
+                list += (list.empty() ? "" : ", ") + name;
+            }
+            Fail("city '" + city + "' could be any of " + list + "; name one in full");
+            return std::nullopt;
+        }
+        return fits.empty() ? city : InFolder(m_dataFolder, fits.front());
     }
 
     // The route files `cities` name (each resolved as ResolveCity does), or, when there are
@@ -219,7 +306,11 @@ private:
         shown = cities;
         if (!cities.empty()) {
             for (const std::string& city : cities) {
-                paths.push_back(ResolveCity(city));
+                const std::optional<std::string> path = ResolveCity(city);
+                if (!path) {
+                    return false;
+                }
+                paths.push_back(*path);
             }
             return true;
         }
@@ -230,14 +321,14 @@ private:
         }
         if (files->size() > 1) {
             std::string list;
-            for (const CString& file : *files) {
-                list += (list.empty() ? "" : ", ") + text::ToUtf8(file);
+            for (const std::string& file : *files) {
+                list += (list.empty() ? "" : ", ") + file;
             }
             Fail("choose a city with --city: " + list);
             return false;
         }
-        shown = {text::ToNativeBytes(files->front())};
-        paths = {m_dataFolder + "/" + shown.front()};
+        shown = {files->front()};
+        paths = {InFolder(m_dataFolder, shown.front())};
         return true;
     }
 

@@ -1,10 +1,11 @@
 #include "apps/nalvo-cli/Cli.h"
 #include "apps/nalvo-cli/Output.h"
+#include "base/ProgramPath.h"
 
 #include <csignal>
 #include <filesystem>
 #include <iostream>
-#include <system_error>
+#include <optional>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -15,9 +16,9 @@ int main(int argc, char** argv) {
     std::ostream out(&standardOutput);
     int status = cli::kBadRequest;
     try {
-        std::error_code ec;
-        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        const std::string folder = ec ? std::string(".") : self.parent_path().native();
+        const std::optional<std::string> self = program::ExecutablePath();
+        const std::string folder =
+            self ? std::filesystem::path(*self).parent_path().native() : std::string(".");
         status = cli::Run(std::vector<std::string>(argv + 1, argv + argc), folder, out, std::cerr);
     } catch (...) {
         std::cerr << "nalvo-cli: out of memory\n";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -150,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "x.txt"},
         CliCase{"EmptyCityIsAnEmptyAnswer", {"--city", "{dir}/empty.txt", "stops"}, "", 0, ""},
+        CliCase{"EmptyCityHasAnEmptyRouteList", {"--city", "{dir}/empty.txt", "routes"}, "", 0, ""},
         CliCase{"ServingRoutes",
                 {"--data", "{many}", "--city", "Alpha", "serving", "L"},
                 "12\n",
@@ -324,6 +326,74 @@ TEST_F(CliFixture, UnpairedSurrogateIsWrittenAsReplacementCharacter) {
     const Result r = RunCli({"--city", file, "stops"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1\tA\xEF\xBF\xBD\n");
+}
+
+// Every name `cities` prints is one that --city takes; what no command line can name is left
+// out: a FIFO, a link to nothing, a folder, and (with a note) names that would not print as
+// they are.
+TEST(CliCities, ListOnlyWhatCityTakesByThePrintedName) {
+    testsupport::TempDir dir;
+    const std::filesystem::path data = dir.Path() / "odd";
+    std::filesystem::create_directories(data / "Dir.txt");
+    for (const char* name : {"Good.txt", "UPPER.TXT", "Ha\xFFNoi.txt", "Line\nBreak.txt"}) {
+        std::ofstream(data / name, std::ios::binary) << "1\tA-B\n";
+    }
+    ::mkfifo((data / "Pipe.txt").c_str(), 0644);
+    std::filesystem::create_symlink("/nowhere/Gone.txt", data / "Gone.txt");
+    std::filesystem::create_symlink("Good.txt", data / "Link.txt");
+
+    const Result cities = RunCli({"--data", data.string(), "cities"});
+    EXPECT_EQ(cities.status, 0);
+    EXPECT_EQ(cities.out, "Good.txt\nLink.txt\nUPPER.TXT\n");
+    EXPECT_TRUE(SameText("nalvo-cli: skipped 'Ha\\xFFNoi.txt': its name cannot be printed as it "
+                         "is; name it by its path\n"
+                         "nalvo-cli: skipped 'Line\\x0ABreak.txt': its name cannot be printed as "
+                         "it is; name it by its path\n",
+                         cities.err));
+    for (const char* city : {"Good", "Good.txt", "Link", "UPPER", "UPPER.TXT", "upper.txt"}) {
+        const Result routes = RunCli({"--data", data.string(), "--city", city, "routes"});
+        const bool takes = std::string(city) != "upper.txt"; // the name is matched as written
+        EXPECT_EQ(routes.status, takes ? 0 : 2) << city << ": " << routes.err;
+        EXPECT_EQ(routes.out, takes ? "1: A-B\n" : "") << city;
+    }
+    // Two files that both drop to one name without ".txt": neither is guessed.
+    std::ofstream(data / "Good.TXT", std::ios::binary) << "2\tC-D\n";
+    const Result twice = RunCli({"--data", data.string(), "--city", "Good", "routes"});
+    EXPECT_EQ(twice.out, "1: A-B\n") << "the name with \".txt\" as written comes first";
+    std::ofstream(data / "Hue.Txt", std::ios::binary) << "3\tE-F\n";
+    std::ofstream(data / "Hue.TXT", std::ios::binary) << "4\tG-H\n";
+    const Result either = RunCli({"--data", data.string(), "--city", "Hue", "routes"});
+    EXPECT_EQ(either.status, 2);
+    EXPECT_EQ(either.err,
+              "nalvo-cli: city 'Hue' could be any of Hue.TXT, Hue.Txt; name one in full\n");
+}
+
+// The README's exit statuses are the ones --help gives, word for word.
+TEST(CliHelp, TheReadmeGivesItsExitStatuses) {
+    const auto paragraph = [](const std::string& text, const std::string& from,
+                              const std::string& to) {
+        const std::size_t start = text.find(from);
+        const std::size_t end = text.find(to, start);
+        std::string words;
+        if (start == std::string::npos || end == std::string::npos) {
+            return words;
+        }
+        for (std::size_t i = start + from.size(); i < end + to.size(); ++i) {
+            const bool blank = text[i] == ' ' || text[i] == '\n';
+            if (!(blank && (words.empty() || words.back() == ' '))) {
+                words += blank ? ' ' : text[i];
+            }
+        }
+        return words;
+    };
+    const std::string help = RunCli({"--help"}).out;
+    const std::string readme = testsupport::ReadFileBytes(NALVO_README);
+    const std::string fromHelp = paragraph(help, "Exit status: ", "cannot be written.");
+    ASSERT_NE(fromHelp, "");
+    EXPECT_NE(fromHelp.find("an empty cities, stops or routes list is an answer"),
+              std::string::npos);
+    EXPECT_EQ(paragraph(readme, "Exit status (as `--help` gives it): ", "cannot be written."),
+              fromHelp);
 }
 
 } // namespace
