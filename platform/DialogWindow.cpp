@@ -448,9 +448,11 @@ void DialogWindow::FitClient() {
                 rect.setHeight(std::max(rect.height(), widget->heightForWidth(rect.width())));
                 break;
             case Layout::TextArea:
+                // Down to the window's bottom margin, shorter or taller than the template
+                // says, but never shorter than a few lines.
                 rect.setWidth(std::max(rect.width(), width - margin - rect.left()));
-                rect.setHeight(std::clamp(height - margin - rect.top(),
-                                          std::min(lines, full.height()), full.height()));
+                rect.setHeight(
+                    std::max(height - margin - rect.top(), std::min(lines, full.height())));
                 break;
             }
             widget->setGeometry(rect);

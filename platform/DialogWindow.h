@@ -66,9 +66,10 @@ public:
     // - a label one line high keeps its text on one line, growing to the text's width;
     // - a bordered field one line high wraps its text to as many lines as it needs, and every
     //   control below it moves down by as much;
-    // - a text area (a multi-line edit box, a bordered or scrolling text) takes the window's
-    //   width when that is larger than its template's, and is shortened to end inside the
-    //   window, down to a few lines, so that a handheld-sized window shows the whole dialog.
+    // - a text area (a multi-line edit box, a bordered or scrolling text) takes the rest of the
+    //   window: its width when that is larger than the template's, and its height down to the
+    //   bottom margin, never fewer than a few lines; a handheld-sized window shows the whole
+    //   dialog, a larger one more of the text.
     void FitClient();
     QRect ToPixels(const QRect& dialogUnits) const;
 

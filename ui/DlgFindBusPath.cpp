@@ -2,6 +2,7 @@
 
 #include "base/StringOps.h"
 #include "platform/WaitCursor.h"
+#include "trip/PlanText.h"
 #include "trip/TripSearch.h"
 #include "ui/resource.h"
 
@@ -17,6 +18,8 @@ constexpr std::size_t kMaxShownTrips = 200;
 constexpr char16_t kNoSuchStop[] = u"Không tìm thấy điểm dừng";
 constexpr char16_t kNoStopChosen[] = u"Chưa chọn điểm dừng";
 constexpr char16_t kSameStops[] = u"Điểm đi và điểm đến trùng nhau";
+constexpr char16_t kSuggestions[] = u"Gợi ý:";
+constexpr char16_t kNoTrip[] = u"Không tìm thấy lộ trình nào.";
 
 // The line that begins each trip with a change in the core's answer.
 constexpr char16_t kTripHeading[] = u"Lộ trình:";
@@ -24,6 +27,7 @@ constexpr char16_t kTripHeading[] = u"Lộ trình:";
 const NotifyEntry<DlgFindBusPath> kMessageMap[] = {
     {IDC_BUTTON_FIND, Notification::Clicked, &DlgFindBusPath::OnFind},
     {IDC_CHECK_TWO_ROUTES, Notification::Clicked, &DlgFindBusPath::OnTwoRoutes},
+    {IDC_CHECK_SUGGEST, Notification::Clicked, &DlgFindBusPath::OnSuggest},
     {IDC_COMBO_START, Notification::SelChange, &DlgFindBusPath::OnSelChangeStart},
     {IDC_COMBO_END, Notification::SelChange, &DlgFindBusPath::OnSelChangeEnd},
 };
@@ -61,6 +65,7 @@ void DlgFindBusPath::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_STATIC_START_ROUTES, m_startRoutes);
     DDX_Text(pDX, IDC_STATIC_END_ROUTES, m_endRoutes);
     DDX_Check(pDX, IDC_CHECK_TWO_ROUTES, m_twoRoutes);
+    DDX_Check(pDX, IDC_CHECK_SUGGEST, m_suggest);
 }
 
 bool DlgFindBusPath::OnNotify(int id, Notification code) {
@@ -200,6 +205,14 @@ void DlgFindBusPath::OnTwoRoutes() {
     UpdateData(false);
 }
 
+void DlgFindBusPath::OnSuggest() {
+    UpdateData(true);
+    // An answer on show is given again with the options, or without them.
+    if (!m_shown.empty()) {
+        OnFind();
+    }
+}
+
 void DlgFindBusPath::OnFind() {
     UpdateData(true);
     if (m_pGraph == nullptr) {
@@ -222,7 +235,34 @@ void DlgFindBusPath::OnFind() {
     const CString& endName = m_pGraph->m_stopNames[static_cast<std::size_t>(end - 1)];
     m_result = m_twoRoutes != 0 ? TwoRouteAnswer(startName, endName)
                                 : FindGraphTrip(*m_pGraph, start - 1, end - 1);
-    ShowAnswer(SpacedAnswer(m_result));
+    ShowAnswer(AnswerToShow(start, end));
+}
+
+CString DlgFindBusPath::AnswerToShow(int start, int end) {
+    const bool suggest = m_suggest != 0 || m_result.empty();
+    CString shown = suggest ? Suggestions(start, end) : CString();
+    const CString answer = SpacedAnswer(m_result);
+    if (!shown.empty() && !answer.empty()) {
+        shown += u"\r\n";
+    }
+    shown += answer;
+    // Neither the answer nor the planner has a trip: say so rather than show an empty box.
+    return shown.empty() ? CString(kNoTrip) : shown;
+}
+
+CString DlgFindBusPath::Suggestions(int start, int end) {
+    const search::PlaceTable* places = Places();
+    if (places == nullptr) {
+        return {};
+    }
+    if (m_pPlanner == nullptr) {
+        m_pPlanner = &m_ownPlanner.emplace();
+    }
+    const std::vector<trip::Option> options = m_pPlanner->BestFirst(*m_pGraph, *places, start, end);
+    if (options.empty()) {
+        return {};
+    }
+    return CString(kSuggestions) + u"\r\n" + trip::PlanText(*m_pGraph, options);
 }
 
 CString DlgFindBusPath::TwoRouteAnswer(const CString& startName, const CString& endName) const {

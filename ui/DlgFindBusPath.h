@@ -5,6 +5,7 @@
 #include "search/Places.h"
 #include "search/StopSearch.h"
 #include "ui/StopOrder.h"
+#include "ui/TripPlanner.h"
 
 #include <optional>
 
@@ -24,11 +25,17 @@ public:
     CString m_startRoutes;
     CString m_endRoutes;
     int m_twoRoutes = 1; // 1: the direct-or-one-change answer; 0: the stop graph's answer
+    // 1: Find shows the journey planner's options above every answer; 0: only in place of an
+    // empty direct-or-one-change answer.
+    int m_suggest = 0;
     // What the view keeps of m_pGraph from one dialog to the next, made here when first needed
     // (each follows the network's generation); not owned. Null: the dialog keeps its own.
     search::StopIndex* m_pStopIndex = nullptr;
     search::PlaceTable* m_pPlaces = nullptr;
     ui::StopOrder* m_pStopOrder = nullptr;
+    // The journey planner, with the coordinates the view read beside the network; null: one of
+    // the dialog's own, without coordinates.
+    ui::TripPlanner* m_pPlanner = nullptr;
     // The stops (stop numbers, 0 for none) the dialog opens on; once it has ended, the ones
     // chosen last, for the next time.
     int m_startStop = 0;
@@ -38,6 +45,7 @@ public:
     void OnTwoRoutes();
     void OnSelChangeStart();
     void OnSelChangeEnd();
+    void OnSuggest();
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -62,6 +70,11 @@ private:
 
     // The steps of Find: the answer of the core, and the text the box shows.
     CString TwoRouteAnswer(const CString& startName, const CString& endName) const;
+    // The journey planner's options, best first, under their heading; empty when there is none.
+    CString Suggestions(int start, int end);
+    // What the box shows for the pair: the planner's options when asked for or when the answer
+    // is empty, then the answer.
+    CString AnswerToShow(int start, int end);
     void ShowAnswer(CString shown);
 
     // Typing a stop's name: the stops matching `typed`, one entry per place, best first.
@@ -74,6 +87,7 @@ private:
     std::optional<search::StopIndex> m_ownIndex;
     std::optional<search::PlaceTable> m_ownPlaces;
     std::optional<ui::StopOrder> m_ownOrder;
+    std::optional<ui::TripPlanner> m_ownPlanner;
 };
 
 // The answer as the box shows it: the trips with a change one blank line apart, so that each

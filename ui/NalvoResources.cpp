@@ -89,6 +89,10 @@ std::vector<DialogTemplate> MakeDialogs() {
            QRect(7, 51, 35, 8)},
           {IDC_STATIC_END_ROUTES, ControlKind::Static, u"Static", Visible | Border | Group,
            QRect(46, 50, 103, 12)},
+          // Asks for the journey planner's options with every answer, not only in place of an
+          // empty one.
+          {IDC_CHECK_SUGGEST, ControlKind::CheckBox, u"Gợi ý thêm", Visible | TabStop,
+           QRect(7, 65, 70, 12)},
           // Never visible: the two-route answer is the one the traveller gets.
           {IDC_CHECK_TWO_ROUTES, ControlKind::CheckBox, u"Đi 2 tuyến", TabStop,
            QRect(7, 67, 62, 10)},

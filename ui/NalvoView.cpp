@@ -84,14 +84,22 @@ bool CNalvoView::ChooseCity() {
 
     CWaitCursor wait;
     if (chosen.empty()) {
-        m_graph.Load(kFixedFiles);
+        std::vector<CString> files;
+        Split(kFixedFiles, files, u";");
+        LoadNetwork(files);
         SetCity({}, m_graph.m_stopNames.empty() ? CString() : CString(kStorageCardName));
         return true;
     }
     // One path, loaded as it stands: a city's file name may hold ";".
-    m_graph.LoadFiles({text::FromNativeBytes(cityFolder) + chosen});
+    LoadNetwork({text::FromNativeBytes(cityFolder) + chosen});
     SetCity(chosen, CityDisplayName(chosen));
     return true;
+}
+
+void CNalvoView::LoadNetwork(const std::vector<CString>& files) {
+    m_graph.LoadFiles(files);
+    // The stops' coordinates, beside the route files, for the journey planner's walks.
+    m_planner.LoadCoordinates(m_graph, files);
 }
 
 void CNalvoView::SetCity(const CString& file, const CString& name) {
@@ -131,13 +139,15 @@ void CNalvoView::OnFindTrip() {
     dlg.m_pStopIndex = &m_stopIndex;
     dlg.m_pPlaces = &m_places;
     dlg.m_pStopOrder = &m_stopOrder;
+    dlg.m_pPlanner = &m_planner;
+    dlg.m_suggest = m_lastTrip.suggest;
     // The stops of the last trip asked for, while the network is the one they were chosen in.
     if (m_lastTrip.generation == m_graph.Generation()) {
         dlg.m_startStop = m_lastTrip.start;
         dlg.m_endStop = m_lastTrip.end;
     }
     dlg.DoModal();
-    m_lastTrip = {m_graph.Generation(), dlg.m_startStop, dlg.m_endStop};
+    m_lastTrip = {m_graph.Generation(), dlg.m_startStop, dlg.m_endStop, dlg.m_suggest};
 }
 
 void CNalvoView::ShowNotice(const QString& text) {

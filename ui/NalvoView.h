@@ -4,6 +4,7 @@
 #include "search/Places.h"
 #include "search/StopSearch.h"
 #include "ui/StopOrder.h"
+#include "ui/TripPlanner.h"
 
 #include <QImage>
 #include <QTimer>
@@ -62,6 +63,8 @@ private:
     // The city command: loads the city chosen; false when the traveller cancelled the choice.
     bool ChooseCity();
     void SetCity(const CString& file, const CString& name);
+    // Loads the route files as one network, and the stops' coordinates beside them.
+    void LoadNetwork(const std::vector<CString>& files);
     bool HasNetwork() const;
     void PlaceNotice();
 
@@ -73,11 +76,14 @@ private:
     search::StopIndex m_stopIndex;
     search::PlaceTable m_places;
     ui::StopOrder m_stopOrder;
-    // The stops of the last trip asked for, and the network they belong to.
+    ui::TripPlanner m_planner;
+    // The stops of the last trip asked for, and the network they belong to; whether the
+    // planner's options were asked for with every answer.
     struct LastTrip {
         std::uint64_t generation = 0;
         int start = 0;
         int end = 0;
+        int suggest = 0;
     } m_lastTrip;
     QLabel* m_notice = nullptr;
     QTimer m_noticeTimer;

@@ -46,14 +46,21 @@ SortKeys MakeSortKeys(const UCollator* collator, const std::vector<CString>& nam
     return keys;
 }
 
-// The first eight bytes of a key as one number that orders as the bytes do (a key shorter than
-// that ends in 0 bytes, which order first as its end does).
-std::uint64_t Prefix(const std::uint8_t* key) {
-    std::uint64_t prefix = 0;
-    bool ended = false;
-    for (int i = 0; i < 8; ++i) {
-        ended = ended || key[i] == 0;
-        prefix = (prefix << 8) | (ended ? 0u : key[i]);
+// A key's first sixteen bytes as two numbers that order as the bytes do; a key that ends before
+// (its 0 byte) is read no further and ends in 0 bytes, which order first as its end does.
+struct KeyPrefix {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    bool ended = false; // the whole key is in the prefix
+};
+
+KeyPrefix PrefixOf(const std::uint8_t* key) {
+    KeyPrefix prefix;
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t byte = prefix.ended ? 0 : key[i];
+        prefix.ended = prefix.ended || byte == 0;
+        std::uint64_t& half = i < 8 ? prefix.high : prefix.low;
+        half = (half << 8) | byte;
     }
     return prefix;
 }
@@ -70,9 +77,9 @@ std::vector<int> VietnameseOrder(const std::vector<CString>& names) {
     }
     const SortKeys keys = MakeSortKeys(collator.get(), names);
     // Sorted by the keys' first bytes held beside each position, so that most comparisons read
-    // no key at all; only names alike in their first letters compare whole keys.
+    // no key at all; only names alike in their first letters compare the rest of their keys.
     struct Item {
-        std::uint64_t prefix;
+        KeyPrefix prefix;
         std::uint32_t offset;
         int position;
     };
@@ -80,15 +87,21 @@ std::vector<int> VietnameseOrder(const std::vector<CString>& names) {
     items.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         items.push_back(
-            {Prefix(keys.bytes.data() + keys.offsets[i]), keys.offsets[i], static_cast<int>(i)});
+            {PrefixOf(keys.bytes.data() + keys.offsets[i]), keys.offsets[i], static_cast<int>(i)});
     }
     const std::uint8_t* bytes = keys.bytes.data();
     std::sort(items.begin(), items.end(), [bytes](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix) {
-            return a.prefix < b.prefix;
+        if (a.prefix.high != b.prefix.high) {
+            return a.prefix.high < b.prefix.high;
         }
-        const int byKey = std::strcmp(reinterpret_cast<const char*>(bytes + a.offset),
-                                      reinterpret_cast<const char*>(bytes + b.offset));
+        if (a.prefix.low != b.prefix.low) {
+            return a.prefix.low < b.prefix.low;
+        }
+        // Equal prefixes: both keys ended in them (equal keys), or both go on past them.
+        const int byKey = a.prefix.ended
+                              ? 0
+                              : std::strcmp(reinterpret_cast<const char*>(bytes + a.offset + 16),
+                                            reinterpret_cast<const char*>(bytes + b.offset + 16));
         return byKey != 0 ? byKey < 0 : a.position < b.position;
     });
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -1,12 +1,15 @@
 #include "ui/DlgFindBusPath.h"
 
+#include "base/StringOps.h"
 #include "platform/MessageBox.h"
+#include "platform/System.h"
 #include "testing/TestSupport.h"
 #include "tests/ui/GuiTest.h"
 #include "trip/TripSearch.h"
 #include "ui/NalvoView.h"
 #include "ui/resource.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -14,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,13 +103,15 @@ TEST_F(FindTripDialog, FindGivesTheDirectTripThenTheTripsWithOneChange) {
     EXPECT_TRUE(SameText("Lộ trình:\r\nTuyến: 3\r\nA,T\r\nChuyển tuyến: 8\r\nT,E\r\n", Answer()));
     SaveScreenshot(dlg.Window(), "find-trip-one-change");
 
-    // Start and end served by no common route and no change: the box is emptied, silently.
+    // Start and end served by no common route and no change, and no trip at all (nothing leaves
+    // Z): the box says so.
     ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_START, 8)); // Z
     ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, 4));   // R
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), "5");
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES), "8");
     ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
-    EXPECT_EQ(Answer(), "");
+    EXPECT_EQ(dlg.m_result, u"");
+    EXPECT_EQ(Answer(), "Không tìm thấy lộ trình nào.");
     EXPECT_TRUE(messages.Take().empty());
 }
 
@@ -515,6 +521,169 @@ TEST(FindTripReopen, OpensOnTheLastStopsWhileTheCityIsTheSame) {
     EXPECT_EQ(opened, (std::vector<Pair>{{"Bến xe Giáp Bát", "Bưởi"},
                                          {"Đông Anh", "Yên Sở"},
                                          {"Bến xe Giáp Bát", "Bưởi"}}));
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+} // namespace
+
+namespace {
+
+using guitest::SelectedText;
+
+// Opens the find-trip dialog on `graph` and chooses `start` and `end` by their names.
+void OpenOn(DlgFindBusPath& dlg, BUS::BusGraph& graph, const std::string& start,
+            const std::string& end) {
+    dlg.m_pGraph = &graph;
+    ASSERT_TRUE(dlg.Create());
+    guitest::Settle();
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_START, guitest::EntryOf(dlg, IDC_COMBO_START, start)));
+    ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, guitest::EntryOf(dlg, IDC_COMBO_END, end)));
+}
+
+// A -1-> B -1-> C -2-> D -3-> E: from A to E neither a route nor one change; the journey
+// planner's trip of three rides fills the box.
+TEST(FindTripPlanner, AnEmptyAnswerGivesWayToThePlannersOptions) {
+    guitest::ScriptedMessages messages;
+    BUS::BusGraph graph;
+    guitest::LoadNetwork(graph, "1\tA - B - C\n2\tC - D\n3\tD - E\n");
+    DlgFindBusPath dlg;
+    OpenOn(dlg, graph, "A", "E");
+    QTest::mouseClick(dlg.ControlWidget(IDC_BUTTON_FIND), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_result, u"") << "the answer of the two routes is empty";
+    EXPECT_TRUE(SameText("Gợi ý:\r\n"
+                         "3 tuyến · 4 trạm · khoảng 18 phút\r\n"
+                         "Tuyến 1: A → C (2 trạm)\r\n"
+                         "Tuyến 2: C → D (1 trạm)\r\n"
+                         "Tuyến 3: D → E (1 trạm)\r\n",
+                         Answer(dlg)));
+    SaveScreenshot(dlg.Window(), "find-trip-planner-instead");
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+// P -5-> Q1 -5-> ... -5-> Q7 -5-> R (8 stops), and P -6-> S -7-> R: the direct route is the
+// answer; asked for, the planner's options come above it, the cheaper change first.
+TEST(FindTripPlanner, AskedForTheOptionsComeAboveEveryAnswerBestFirst) {
+    guitest::ScriptedMessages messages;
+    BUS::BusGraph graph;
+    guitest::LoadNetwork(graph,
+                         "5\tP - Q1 - Q2 - Q3 - Q4 - Q5 - Q6 - Q7 - R\n6\tP - S\n7\tS - R\n");
+    DlgFindBusPath dlg;
+    OpenOn(dlg, graph, "P", "R");
+    auto* suggest = qobject_cast<QCheckBox*>(dlg.ControlWidget(IDC_CHECK_SUGGEST));
+    ASSERT_NE(suggest, nullptr);
+    EXPECT_TRUE(suggest->isVisible());
+    EXPECT_EQ(suggest->text(), "Gợi ý thêm");
+    EXPECT_FALSE(suggest->isChecked());
+    const std::string direct = "Tuyến: 5\r\nP,Q1,Q2,Q3,Q4,Q5,Q6,Q7,R";
+    QTest::mouseClick(dlg.ControlWidget(IDC_BUTTON_FIND), Qt::LeftButton);
+    EXPECT_TRUE(SameText(direct, Answer(dlg)));
+
+    // Ticking the box shows the options with the answer on show.
+    QTest::mouseClick(suggest, Qt::LeftButton, {}, QPoint(6, suggest->height() / 2));
+    EXPECT_EQ(dlg.m_suggest, 1);
+    const std::string options = "Gợi ý:\r\n"
+                                "2 tuyến · 2 trạm · khoảng 9 phút\r\n"
+                                "Tuyến 6: P → S (1 trạm)\r\n"
+                                "Tuyến 7: S → R (1 trạm)\r\n"
+                                "\r\n"
+                                "1 tuyến · 8 trạm · khoảng 16 phút\r\n"
+                                "Tuyến 5: P → R (8 trạm)\r\n";
+    EXPECT_TRUE(SameText(options + "\r\n" + direct, Answer(dlg)));
+    EXPECT_EQ(testsupport::Utf8(dlg.m_result), direct) << "the answer itself is unchanged";
+    SaveScreenshot(dlg.Window(), "find-trip-planner-asked");
+    // And with the next Find; unticked, the answer alone again.
+    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
+    EXPECT_TRUE(SameText(options + "\r\n" + direct, Answer(dlg)));
+    QTest::mouseClick(suggest, Qt::LeftButton, {}, QPoint(6, suggest->height() / 2));
+    EXPECT_EQ(dlg.m_suggest, 0);
+    EXPECT_TRUE(SameText(direct, Answer(dlg)));
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+// The view reads the stops' coordinates beside the city's route file: B and C, 150 m apart,
+// are joined by a walk.
+// A -1-> B   ~150 m~   C -2-> D
+TEST(FindTripPlanner, TheViewReadsTheCoordinatesBesideTheCity) {
+    guitest::ScriptedMessages messages;
+    testsupport::TempDir program;
+    std::filesystem::create_directories(program.Path() / "Data");
+    program.Write("Data/One.txt", testsupport::Utf16RouteFile("1\tA - B\n2\tC - D\n"));
+    program.Write("Data/One.stops.tsv", "name\tlat\tlon\n"
+                                        "A\t10.01\t106.0\n"
+                                        "B\t10.0\t106.0\n"
+                                        "C\t10.00135\t106.0\n"
+                                        "D\t9.99\t106.0\n");
+    platform::SetModuleFileNameForTesting((program.Path() / "nalvo").string());
+    CNalvoView view;
+    std::string answer;
+    int suggest = -1;
+    guitest::ModalScript script([&](CDialog& opened) {
+        auto& dlg = dynamic_cast<DlgFindBusPath&>(opened);
+        suggest = dlg.m_suggest;
+        dlg.ChooseEntry(IDC_COMBO_START, guitest::EntryOf(dlg, IDC_COMBO_START, "A"));
+        dlg.ChooseEntry(IDC_COMBO_END, guitest::EntryOf(dlg, IDC_COMBO_END, "D"));
+        dlg.PressButton(IDC_BUTTON_FIND);
+        answer = Answer(dlg);
+        SaveScreenshot(dlg.Window(), "find-trip-planner-walk");
+        dlg.PressButton(IDC_CHECK_SUGGEST); // kept for the next opening
+        dlg.PressButton(IDOK);
+    });
+    view.OnFindTrip(); // no city loaded: the only city is loaded first
+    platform::SetModuleFileNameForTesting(std::nullopt);
+    EXPECT_EQ(script.Seen(), std::vector<int>{IDD_DLGFINDBUSPATH});
+    EXPECT_EQ(view.CityName(), u"One");
+    EXPECT_TRUE(SameText("Gợi ý:\r\n"
+                         "2 tuyến · 2 trạm · đi bộ 150 m · khoảng 12 phút\r\n"
+                         "Tuyến 1: A → B (1 trạm)\r\n"
+                         "Đi bộ 150 m: B → C\r\n"
+                         "Tuyến 2: C → D (1 trạm)\r\n",
+                         answer));
+    EXPECT_EQ(suggest, 0);
+    view.OnFindTrip();
+    EXPECT_EQ(suggest, 1) << "the box stays ticked from one opening to the next";
+    EXPECT_TRUE(messages.Take().empty());
+}
+
+} // namespace
+
+namespace {
+
+// On the real Hồ Chí Minh network with its coordinates: Bệnh viện Củ Chi to Bãi xe buýt Đầm Sen
+// has no route and no one-change trip; the planner's options, walks among them, fill the box,
+// the best first, and read on the handheld's screen.
+TEST(FindTripPlannerOnHoChiMinh, FillsTheEmptyAnswerBestFirst) {
+    const std::filesystem::path dir = testsupport::SharedDataDir();
+    if (dir.empty()) {
+        GTEST_SKIP() << "the real networks (../shared/data) are not here";
+    }
+    guitest::ScriptedMessages messages;
+    const std::vector<CString> files = {
+        text::FromNativeBytes((dir / "real/HoChiMinh/HoChiMinh.txt").string())};
+    BUS::BusGraph graph;
+    ASSERT_TRUE(graph.LoadFiles(files).unopened.empty());
+    ui::TripPlanner planner;
+    planner.LoadCoordinates(graph, files);
+    ASSERT_GT(planner.PlatformCount(graph), 4000u);
+    DlgFindBusPath dlg;
+    dlg.m_pPlanner = &planner;
+    OpenOn(dlg, graph, "Bệnh viện Củ Chi", "Bãi xe buýt Đầm Sen");
+    ASSERT_TRUE(dlg.PressButton(IDC_BUTTON_FIND));
+    EXPECT_EQ(dlg.m_result, u"");
+    const std::string answer = Answer(dlg);
+    EXPECT_EQ(answer.rfind("Gợi ý:\r\n"
+                           "3 tuyến · 5 trạm · đi bộ 216 m · khoảng 24 phút\r\n"
+                           "Tuyến 79: Bệnh viện Củ Chi → Quốc lộ 22 (2 trạm)\r\n"
+                           "Đi bộ 216 m: Quốc lộ 22 → Cầu vượt An Sương\r\n",
+                           0),
+              0u)
+        << answer;
+    EXPECT_NE(answer.find("\r\n\r\n2 tuyến · 16 trạm · đi bộ 336 m · khoảng 43 phút\r\n"),
+              std::string::npos)
+        << answer;
+    SaveScreenshot(dlg.Window(), "find-trip-planner-hochiminh");
+    dlg.Window()->resize(480, 640);
+    guitest::Settle();
+    SaveScreenshot(dlg.Window(), "find-trip-planner-hochiminh-large");
     EXPECT_TRUE(messages.Take().empty());
 }
 

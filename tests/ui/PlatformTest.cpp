@@ -253,11 +253,13 @@ TEST(Dialog, PlacesControlsInDialogUnitsOfItsFont) {
     EXPECT_GE(answer->height(), 3 * metrics.height());
     EXPECT_GE(answer->mapTo(dlg.Window(), QPoint(answer->width(), 0)).x(),
               dlg.Window()->width() - 2 * character);
-    // In a taller window it has its whole 90 units; in a wider one, the window's width.
+    // In a taller window it reaches further down, more than its 90 units, to the bottom margin;
+    // in a wider one, it takes the window's width.
     dlg.Window()->resize(240, 480);
     guitest::Settle();
-    EXPECT_NEAR(answer->height(), 90 / 8.0 * metrics.height(), 1.0);
+    EXPECT_GT(answer->height(), 90 / 8.0 * metrics.height());
     EXPECT_LT(bottomInWindow(), dlg.Window()->height());
+    EXPECT_GE(bottomInWindow(), dlg.Window()->height() - 2 * character);
     guitest::SaveScreenshot(dlg.Window(), "find-trip-tall-window");
     dlg.Window()->resize(400, 320);
     guitest::Settle();
@@ -272,7 +274,7 @@ TEST(Dialog, PlacesControlsInDialogUnitsOfItsFont) {
     std::vector<std::pair<int, QRect>> shown;
     for (int id : {IDC_LABEL_START, IDC_LABEL_END, IDC_COMBO_START, IDC_COMBO_END, IDC_BUTTON_FIND,
                    IDC_LABEL_START_ROUTES, IDC_STATIC_START_ROUTES, IDC_LABEL_END_ROUTES,
-                   IDC_STATIC_END_ROUTES, IDC_EDIT_RESULT}) {
+                   IDC_STATIC_END_ROUTES, IDC_CHECK_SUGGEST, IDC_EDIT_RESULT}) {
         shown.emplace_back(id, geometry(id));
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
