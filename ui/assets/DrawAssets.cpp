@@ -9,55 +9,19 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
 
-void PutLE(std::string& out, unsigned value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
-    }
-}
-
-// A Windows bitmap: 14-byte file header, 40-byte info header, 24 bits per pixel, no compression,
-// rows bottom-up, each padded to four bytes.
+// A Windows bitmap as the program's resources hold it: 14-byte file header, 40-byte info header,
+// 24 bits per pixel, no compression, rows bottom-up, each padded to four bytes, 72 dpi. Qt's BMP
+// writer gives exactly these bytes for an image without alpha.
 bool WriteBmp24(const QImage& source, const std::string& path) {
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    const int width = image.width();
-    const int height = image.height();
-    const unsigned rowBytes = static_cast<unsigned>((width * 3 + 3) / 4 * 4);
-    const unsigned pixelBytes = rowBytes * static_cast<unsigned>(height);
-    std::string out;
-    out += "BM";
-    PutLE(out, 14 + 40 + pixelBytes, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, 14 + 40, 4);
-    PutLE(out, 40, 4);
-    PutLE(out, static_cast<unsigned>(width), 4);
-    PutLE(out, static_cast<unsigned>(height), 4);
-    PutLE(out, 1, 2);
-    PutLE(out, 24, 2);
-    PutLE(out, 0, 4); // BI_RGB
-    PutLE(out, pixelBytes, 4);
-    PutLE(out, 2835, 4); // 72 dpi
-    PutLE(out, 2835, 4);
-    PutLE(out, 0, 4);
-    PutLE(out, 0, 4);
-    for (int y = height - 1; y >= 0; --y) {
-        const uchar* row = image.constScanLine(y);
-        std::string line;
-        for (int x = 0; x < width; ++x) {
-            line.push_back(static_cast<char>(row[3 * x + 2])); // blue, green, red
-            line.push_back(static_cast<char>(row[3 * x + 1]));
-            line.push_back(static_cast<char>(row[3 * x]));
-        }
-        line.resize(rowBytes, '\0');
-        out += line;
-    }
-    std::ofstream file(path, std::ios::binary);
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    return static_cast<bool>(file);
+    QImage image = source.convertToFormat(QImage::Format_RGB32);
+    constexpr int kDotsPerMetre = 2835; // 72 dpi
+    image.setDotsPerMeterX(kDotsPerMetre);
+    image.setDotsPerMeterY(kDotsPerMetre);
+    return image.save(QString::fromStdString(path), "BMP");
 }
 
 void DrawWheel(QPainter& p, QPointF centre, qreal r) {
