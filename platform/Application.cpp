@@ -9,7 +9,6 @@ namespace platform {
 
 void InitApplication(const ApplicationInfo& info) {
     QApplication::setApplicationName(info.name);
-    QApplication::setApplicationDisplayName(info.displayName);
     QApplication::setApplicationVersion(info.version);
     QGuiApplication::setDesktopFileName(info.name);
     // One look on every desktop, as on the handheld the program was made for.

@@ -6,10 +6,11 @@
 
 namespace platform {
 
-// What the program calls itself; the desktop file is named after `name`.
+// What the program calls itself; the desktop file is named after `name`. There is no display
+// name for the toolkit: it would add it to every window title ("Nalvo — Hà Nội — Nalvo"), and
+// the windows name the program in their titles themselves.
 struct ApplicationInfo {
     QString name;
-    QString displayName;
     QString version;
 };
 

@@ -63,6 +63,17 @@ QRect PlaceBesideList(const QRect& list, const QRect& area, int width, int rows,
     return Inside(rect, area);
 }
 
+// The row a popup of a list takes across the window, so that long names are read whole: on a
+// handheld-sized window its whole width; on a wide one, twice the list's width, ending where the
+// list ends.
+QRect PopupRow(const QRect& list, const QRect& area) {
+    if (area.width() <= 2 * list.width()) {
+        return {area.left(), list.top(), area.width(), list.height()};
+    }
+    const int left = std::max(area.left(), list.right() + 1 - 2 * list.width());
+    return {left, list.top(), list.right() + 1 - left, list.height()};
+}
+
 } // namespace
 
 int EntryListModel::rowCount(const QModelIndex& parent) const {
@@ -161,8 +172,9 @@ ComboBoxWidget::ComboBoxWidget(bool sorted, const QString& placeholder, QWidget*
     lineEdit()->setObjectName(QStringLiteral("findField"));
     lineEdit()->setPlaceholderText(placeholder);
     connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBoxWidget::OnTextEdited);
-    // Leaving the field decides what its typed text chooses.
+    // Leaving the field decides what its typed text chooses; a tap on it, what it selects.
     installEventFilter(this);
+    lineEdit()->installEventFilter(this);
     // Whatever way the user chose an entry (its list, the arrow keys, the wheel), the field shows
     // it.
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
@@ -184,6 +196,9 @@ ComboBoxWidget::~ComboBoxWidget() {
         disconnect(field, nullptr, this, nullptr);
     }
     removeEventFilter(this);
+    if (QLineEdit* field = lineEdit()) {
+        field->removeEventFilter(this);
+    }
     if (m_completer != nullptr) {
         disconnect(m_completer, nullptr, this, nullptr);
     }
@@ -393,23 +408,14 @@ void ComboBoxWidget::ShowMatches() {
         HideMatches();
         return;
     }
-    // On a handheld-sized window the matches take its whole width; on a wide one, twice the
-    // list's width, ending where the list ends, so that long names are read whole.
     const QRect area = GlobalRect(window());
     const QRect list = GlobalRect(this);
-    int left = area.left();
-    int width = area.width();
-    if (area.width() > 2 * list.width()) {
-        const int right = list.right();
-        left = std::max(area.left(), right + 1 - 2 * list.width());
-        width = right + 1 - left;
-    }
+    const QRect row = PopupRow(list, area);
     const int rowHeight = std::max(1, m_popup->sizeHintForRow(0));
     const int frame = 2 * m_popup->frameWidth();
     const int rows = std::min(static_cast<int>(m_found.entries.size()), kMostMatchRows);
     int shown = rows;
-    QRect place = PlaceBesideList(QRect(left, list.top(), width, list.height()), area, width, rows,
-                                  rowHeight, frame, &shown);
+    const QRect place = PlaceBesideList(row, area, row.width(), rows, rowHeight, frame, &shown);
     m_completer->setMaxVisibleItems(shown);
     m_completer->complete(QRect(mapFromGlobal(list.topLeft()), list.size()));
     // The completer places its popup on the screen; it stays inside the window.
@@ -450,7 +456,8 @@ int ComboBoxWidget::HighlightedMatch() const {
 void ComboBoxWidget::showPopup() {
     HideMatches();
     QComboBox::showPopup();
-    // Qt places the list on the screen, as wide as its longest entry; it stays inside the window.
+    // Qt places the list on the screen, as wide as the box or its longest entry; it stays inside
+    // the window, as wide as the popup of matches.
     QWidget* container = view()->window();
     if (container == nullptr || container == window()) {
         return;
@@ -461,8 +468,8 @@ void ComboBoxWidget::showPopup() {
     const int frame = container->height() - view()->viewport()->height();
     const int rows = std::min(count(), maxVisibleItems());
     int shown = rows;
-    const int width = std::min(container->width(), area.width());
-    const QRect place = PlaceBesideList(list, area, width, rows, rowHeight, frame, &shown);
+    const QRect row = PopupRow(list, area);
+    const QRect place = PlaceBesideList(row, area, row.width(), rows, rowHeight, frame, &shown);
     container->setGeometry(place);
     if (currentIndex() >= 0) {
         view()->scrollTo(view()->currentIndex(), QAbstractItemView::PositionAtCenter);
@@ -578,15 +585,17 @@ void ComboBoxWidget::keyPressEvent(QKeyEvent* event) {
     QComboBox::keyPressEvent(event);
 }
 
-void ComboBoxWidget::focusInEvent(QFocusEvent* event) {
-    QComboBox::focusInEvent(event);
-    if (m_typeable && event->reason() == Qt::MouseFocusReason) {
-        // A tap on the field makes ready to type a new name over the old one.
-        QTimer::singleShot(0, lineEdit(), [field = lineEdit()] { SelectAllFromStart(field); });
-    }
-}
-
 bool ComboBoxWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (m_typeable && watched == lineEdit() && event->type() == QEvent::MouseButtonRelease) {
+        // A tap on a field that shows its entry makes ready to type a new name over it, whether
+        // the tap gave it the keyboard or it had it already; on typed text, a tap places the
+        // cursor to correct it, and a stroke over the text selects what it covers.
+        QLineEdit* field = lineEdit();
+        if (!HasTypedText() && !field->hasSelectedText()) {
+            QTimer::singleShot(0, field, [field] { SelectAllFromStart(field); });
+        }
+        return false;
+    }
     if (watched == this && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // The matches opening, or another window coming up, is no leaving of the field.

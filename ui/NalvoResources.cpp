@@ -169,7 +169,6 @@ const platform::ResourceTables& NalvoResourceTables() {
 }
 
 void InitNalvoApplication() {
-    platform::InitApplication(
-        {QStringLiteral("nalvo"), QStringLiteral("Nalvo"), QStringLiteral(NALVO_VERSION)});
+    platform::InitApplication({QStringLiteral("nalvo"), QStringLiteral(NALVO_VERSION)});
     platform::InstallResources(NalvoResourceTables());
 }

@@ -303,6 +303,33 @@ TEST_F(TypingStops, TheProgramsChoicesShowInTheField) {
     EXPECT_TRUE(ShownMatches(dlg, IDC_COMBO_START).empty());
 }
 
+// A tap on a field that shows its stop selects the whole name, also when the field has the
+// keyboard already (after Esc, say): the letters typed then replace it. On typed text a tap only
+// places the cursor.
+TEST_F(TypingStops, ATapSelectsTheNameEvenWhenTheFieldHasTheKeyboard) {
+    QLineEdit* field = Field(dlg, IDC_COMBO_START);
+    ASSERT_NE(field, nullptr);
+    dlg.Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.Window()));
+    QTest::mouseClick(field, Qt::LeftButton);
+    guitest::Settle();
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), "Ba Đình");
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 4, field->height() / 2));
+    guitest::Settle();
+    EXPECT_EQ(field->selectedText(), "Ba Đình") << "tapped again, the name stays selected";
+    for (const char c : std::string("kim")) {
+        QTest::keyClick(QApplication::focusWidget(), c);
+    }
+    EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "kim");
+    EXPECT_EQ(ShownMatches(dlg, IDC_COMBO_START), Texts{"Kim Mã"});
+    PressKey(dlg, Qt::Key_Escape);
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+    guitest::Settle();
+    EXPECT_FALSE(field->hasSelectedText()) << "a tap on typed text places the cursor";
+    EXPECT_EQ(FieldText(dlg, IDC_COMBO_START), "kim");
+}
+
 TEST_F(TypingStops, TabLeavesTheFieldForTheEndList) {
     TypeInto(dlg, IDC_COMBO_START, QStringLiteral("cho lon"));
     ASSERT_EQ(ShownMatches(dlg, IDC_COMBO_START), Texts{"Chợ Lớn"});
@@ -641,6 +668,7 @@ TEST_P(PopupsInsideTheWindow, NeverPastItsEdges) {
         << "the list at " << OnScreen(list).x() << "," << OnScreen(list).y() << " " << list->width()
         << "x" << list->height();
     EXPECT_GE(list->height(), 3 * QFontMetrics(list->font()).height()) << "it shows some rows";
+    EXPECT_EQ(list->width(), window.width()) << "as wide as the window, so names are read whole";
     SaveScreenshot(dlg->Window(), std::string("popup-list-") + row.name);
     list->hide();
     guitest::Settle();
@@ -650,6 +678,7 @@ TEST_P(PopupsInsideTheWindow, NeverPastItsEdges) {
         QListView* matches = List(*dlg, row.list)->MatchPopup();
         ASSERT_TRUE(matches != nullptr && matches->isVisible());
         EXPECT_TRUE(window.contains(OnScreen(matches)));
+        EXPECT_EQ(matches->width(), window.width());
         EXPECT_GE(matches->height(), 3 * QFontMetrics(matches->font()).height());
         SaveScreenshot(dlg->Window(), std::string("popup-matches-") + row.name);
         PressKey(*dlg, Qt::Key_Escape);

@@ -155,16 +155,23 @@ void Activate(CDialog& dlg) {
 void TypeInto(CDialog& dlg, int comboId, const QString& text) {
     QLineEdit* field = Field(dlg, comboId);
     ASSERT_NE(field, nullptr);
-    // A tap while a popup is open may only close it; the user taps once more.
-    for (int tap = 0; tap < 2 && !field->hasFocus(); ++tap) {
+    // The user taps the field: on a field showing its entry, the tap selects the whole name, so
+    // that the typing replaces it. A tap while a popup is open may only close it; the user taps
+    // once more.
+    Activate(dlg);
+    QTest::mouseClick(field, Qt::LeftButton);
+    Settle();
+    if (!field->hasFocus()) {
         Activate(dlg);
         QTest::mouseClick(field, Qt::LeftButton);
-        Settle(); // the tap selects what the field shows, so the typing replaces it
+        Settle();
     }
     ASSERT_TRUE(field->hasFocus());
-    if (!field->hasSelectedText() || field->selectedText() != field->text()) {
-        field->selectAll(); // tapped while it had the keyboard already: the user selects all
+    if (field->selectedText() != field->text()) {
+        // Over typed text the tap placed the cursor: the user selects it all to type anew.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     }
+    ASSERT_EQ(field->selectedText(), field->text()) << "what is typed replaces what is there";
     for (const QChar c : text) {
         // The keys go where the keyboard is: the popup while it is open, else the widget with the
         // focus (the list, which hands them to its field).
