@@ -12,6 +12,7 @@
 #include "ui/DlgFindBusPath.h"
 #include "ui/resource.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <algorithm>
 #include <chrono>
@@ -102,6 +103,20 @@ TEST_F(LargeNetwork, FindTripDialogOffersEveryStopAndAnswers) {
     int endPos = -1;
     for (int i = 0; i < n && endPos < 0; ++i) {
         endPos = dlg.m_comboEnd.GetItemData(i) == endStop ? i : -1;
+    }
+    // The whole list opens (on all of it, inside the window), and the time it takes is kept.
+    {
+        auto* combo = qobject_cast<QComboBox*>(dlg.ControlWidget(IDC_COMBO_END));
+        const auto opening = std::chrono::steady_clock::now();
+        combo->showPopup();
+        guitest::Settle();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening)
+                .count();
+        std::printf("the whole list of %d stops opened in %.0f ms\n", n, ms);
+        RecordProperty("list_open_ms", std::to_string(static_cast<long>(ms)));
+        EXPECT_TRUE(combo->view()->isVisible());
+        combo->hidePopup();
     }
     ASSERT_TRUE(dlg.ChooseEntry(IDC_COMBO_END, endPos));
     const CString endRoutes = ListStopRoutes(*graph, end);
