@@ -209,10 +209,11 @@
             between.appendChild(el('li', {text: name}));
           }
           const more = el('button', {type: 'button', class: 'more', 'aria-expanded': 'false',
-            text: row.between.length + ' trạm ở giữa'});
+            text: strip.passedText(row.between.length, false)});
           more.addEventListener('click', () => {
             between.hidden = !between.hidden;
             more.setAttribute('aria-expanded', between.hidden ? 'false' : 'true');
+            more.textContent = strip.passedText(row.between.length, !between.hidden);
           });
           li.appendChild(more);
           li.appendChild(between);
@@ -222,24 +223,25 @@
         alight.appendChild(document.createTextNode(row.alight));
         li.appendChild(alight);
         li.appendChild(el('span', {class: 'note', style: {color: 'var(--muted)'},
-          text: row.stops + ' trạm'}));
+          text: strip.rideDetail(row.stops)}));
         list.appendChild(li);
       } else if (row.kind === 'walk') {
         list.appendChild(el('li', {class: 'walk'}, [
           el('span', {class: 'rail', 'aria-hidden': 'true'}),
-          el('span', {class: 'note', text: 'Đi bộ ' + row.metres + ' m: ' + row.from + ' → ' +
+          el('span', {class: 'note', text: strip.walkText(row.metres) + ': ' + row.from + ' → ' +
             row.to}),
         ]));
       } else if (row.kind === 'change') {
         list.appendChild(el('li', {class: 'change'}, [
           el('span', {class: 'ring', 'aria-hidden': 'true'}),
-          el('span', {class: 'note', text: 'Chuyển tuyến tại ' + row.at}),
+          el('span', {class: 'stop', text: row.at}),
+          el('span', {class: 'note', text: strip.changeText()}),
         ]));
       } else if (row.kind === 'end') {
         list.appendChild(el('li', {class: 'end'}, [
           el('span', {class: 'ring', 'aria-hidden': 'true'}),
           el('span', {class: 'note', text: 'Đến ' + row.at +
-            (row.minutes !== null ? ' · khoảng ' + Math.max(1, row.minutes) + ' phút' : '')}),
+            (row.minutes !== null ? ' · khoảng ' + row.minutes + ' phút' : '')}),
         ]));
       }
     }

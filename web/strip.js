@@ -32,11 +32,17 @@
     return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
   }
 
-  // White or black, whichever reads better on the badge colour. One of them always reaches
-  // 4.5 : 1 (the worse background still gives the square root of 21, about 4.58).
+  // Black or white, whichever reads better on the badge colour (black on a tie). One of them
+  // always reaches 4.5 : 1 (the worst colour still gives the square root of 21, about 4.58).
   function badgeText(background) {
-    return contrast('#FFFFFF', background) >= contrast('#000000', background) ? '#FFFFFF'
-      : '#000000';
+    return contrast('#000000', background) >= contrast('#FFFFFF', background) ? '#000000'
+      : '#FFFFFF';
+  }
+
+  // Minutes as a traveller reads an estimate: to the nearest minute, at least 1 for anything
+  // longer than nothing.
+  function minutes(seconds) {
+    return seconds <= 0 ? 0 : Math.max(1, Math.round(seconds / 60));
   }
 
   // Rows, top to bottom:
@@ -79,31 +85,43 @@
     if (legs.length) {
       const last = legs[legs.length - 1];
       rows.push({kind: 'end', at: last.to,
-        minutes: option.seconds !== undefined ? Math.round(option.seconds / 60) : null});
+        minutes: option.seconds !== undefined ? minutes(option.seconds) : null});
     }
     return rows;
   }
 
-  // The summary line of an option: "2 tuyến · 17 trạm · đi bộ 150 m · khoảng 43 phút".
+  // The summary line of an option, as the application writes it:
+  // "2 tuyến · 17 trạm · đi bộ 150 m · khoảng 43 phút", "Đi bộ 300 m · khoảng 5 phút".
   function summary(option) {
-    const parts = [];
+    const legs = option.legs || [];
     const rides = option.rides !== undefined ? option.rides
-      : (option.legs || []).filter((l) => l.walk_m === undefined).length;
-    parts.push(rides === 0 ? 'chỉ đi bộ' : rides + ' tuyến');
+      : legs.filter((l) => l.walk_m === undefined).length;
     const hops = option.stops_ridden !== undefined ? option.stops_ridden
-      : (option.legs || []).reduce((n, l) => n + (l.stops ? l.stops.length - 1 : 0), 0);
-    if (rides > 0) {
-      parts.push(hops + ' trạm');
-    }
+      : legs.reduce((n, l) => n + (l.stops ? l.stops.length - 1 : 0), 0);
     const walk = option.walk_m !== undefined ? option.walk_m
-      : (option.legs || []).reduce((n, l) => n + (l.walk_m || 0), 0);
-    if (walk > 0) {
-      parts.push('đi bộ ' + walk + ' m');
+      : legs.reduce((n, l) => n + (l.walk_m || 0), 0);
+    const seconds = option.seconds !== undefined ? option.seconds
+      : 120 * hops + 300 * Math.max(0, rides - 1) + walk;
+    let out = rides > 0 ? rides + ' tuyến · ' + hops + ' trạm' : 'Đi bộ ' + walk + ' m';
+    if (rides > 0 && walk > 0) {
+      out += ' · đi bộ ' + walk + ' m';
     }
-    if (option.seconds !== undefined) {
-      parts.push('khoảng ' + Math.max(1, Math.round(option.seconds / 60)) + ' phút');
-    }
-    return parts.join(' · ');
+    return out + ' · khoảng ' + minutes(seconds) + ' phút';
+  }
+
+  // The texts beside the strip's rows, as the application writes them.
+  function rideDetail(hops) {
+    return hops + ' trạm · khoảng ' + minutes(120 * hops) + ' phút';
+  }
+  function walkText(metres) {
+    return 'Đi bộ ' + metres + ' m · ' + (metres === 0 ? 'cùng nơi'
+      : 'khoảng ' + minutes(metres) + ' phút');
+  }
+  function changeText() {
+    return 'Chuyển tuyến · khoảng ' + minutes(300) + ' phút';
+  }
+  function passedText(count, expanded) {
+    return 'Qua ' + count + (expanded ? ' điểm dừng ▾' : ' điểm dừng ▸');
   }
 
   exports.PALETTE = PALETTE;
@@ -112,5 +130,10 @@
   exports.badgeText = badgeText;
   exports.layoutStrip = layoutStrip;
   exports.summary = summary;
+  exports.minutes = minutes;
+  exports.rideDetail = rideDetail;
+  exports.walkText = walkText;
+  exports.changeText = changeText;
+  exports.passedText = passedText;
 })(typeof module !== 'undefined' && module.exports ? module.exports
   : (window.NalvoStrip = {}));

@@ -107,6 +107,15 @@ async function main() {
       assert.equal(rows[7].minutes, 43);
       assert.equal(strip.summary({rides: 2, stops_ridden: 17, walk_m: 150, seconds: 2580}),
         '2 tuyến · 17 trạm · đi bộ 150 m · khoảng 43 phút');
+      assert.equal(strip.summary({rides: 0, stops_ridden: 0, walk_m: 300, seconds: 300}),
+        'Đi bộ 300 m · khoảng 5 phút');
+      // The application's palette and texts (picture/Palette.h, picture/TripStrip.h).
+      assert.deepEqual(strip.PALETTE, ['#332288', '#41A291', '#117733', '#999933', '#CC6677',
+        '#882255', '#AA4499']);
+      assert.equal(strip.routeColour(10), '#999933');
+      assert.equal(strip.walkText(0), 'Đi bộ 0 m · cùng nơi');
+      assert.equal(strip.changeText(), 'Chuyển tuyến · khoảng 5 phút');
+      assert.equal(strip.passedText(6, false), 'Qua 6 điểm dừng ▸');
     });
 
     await page.goto(base, {waitUntil: 'load'});
@@ -159,7 +168,7 @@ async function main() {
         end: c.querySelector('.end .note').textContent,
       }));
       assert.match(card.badge, /^Tuyến -?\d+$/);
-      assert.match(card.title, /tuyến · \d+ trạm/);
+      assert.match(card.title, /tuyến · \d+ trạm · khoảng \d+ phút/);
       assert.equal(card.stops[0], from);
       assert.equal(card.stops[card.stops.length - 1], 'Ba La');
       assert.match(card.end, /^Đến Ba La/);
