@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS] [more libFuzzer options]
 #
-# TARGET: fuzz_textfile, fuzz_network, fuzz_search, fuzz_coordinates, fuzz_planner, or all
+# TARGET: fuzz_textfile, fuzz_network, fuzz_search, fuzz_coordinates, fuzz_planner, fuzz_gtfs, or all
 # (default); SECONDS: 60 by default.
 # FUZZ_WORKERS=N runs N processes per target sharing its corpus (libFuzzer's -fork), default 1.
 # Folders under build-fuzz/ (FUZZ_BUILD overrides): corpus/seeds/TARGET, made anew from the
@@ -19,7 +19,7 @@ seconds=${2:-60}
 shift $(($# > 2 ? 2 : $#))
 build=${FUZZ_BUILD:-$root/build-fuzz}
 workers=${FUZZ_WORKERS:-1}
-targets=(fuzz_textfile fuzz_network fuzz_search fuzz_coordinates fuzz_planner)
+targets=(fuzz_textfile fuzz_network fuzz_search fuzz_coordinates fuzz_planner fuzz_gtfs)
 if [ "$which" != all ]; then
   targets=("$which")
 fi
@@ -72,7 +72,7 @@ header_of() {
 
 # Route-file seeds for the targets that read a route file; the journey targets have their own.
 for target in "${targets[@]}"; do
-  case $target in fuzz_coordinates | fuzz_planner) continue ;; esac
+  case $target in fuzz_coordinates | fuzz_planner | fuzz_gtfs) continue ;; esac
   dir=$seeds/$target
   mkdir -p "$dir"
   for body in "$bodies"/*.utf8; do
@@ -114,15 +114,25 @@ for n in 1 2 3 5 7 11 13; do
     >"$seeds/fuzz_planner/pattern-$n"
 done
 
+# fuzz_gtfs: the read block size, then routes.txt, stops.txt, trips.txt and stop_times.txt
+# apart by the byte 0x1E (the files the text does not reach are the target's own).
+gtfs() { mkdir -p "$seeds/fuzz_gtfs"; printf "$2" >"$seeds/fuzz_gtfs/$1"; }
+gtfs small '\x07\xef\xbb\xbfroute_id,route_short_name,route_long_name\r\nR10,10,"Ch\xe1\xbb\xa3 L\xe1\xbb\x9bn - B\xe1\xba\xbfn Th\xc3\xa0nh, via ""X"""\r\nRX,X2,Express\r\nR05,05,Five\r\n\x1estop_id,stop_name\nS1,Be\xcc\x82\xcc\x81n Tha\xcc\x80nh\nS1b,B\xe1\xba\xbfn Th\xc3\xa0nh\nS2,"Ch\xe1\xbb\xa3 L\xe1\xbb\x9bn - A"\nS3, T\xc3\xa2n \xc4\x90\xe1\xbb\x8bnh \nS4,"Nh\xc3\xa0\tTh\xe1\xbb\x9d, \xc4\x90\xe1\xbb\xa9c B\xc3\xa0"\nS5,Q.1\nS6,\n\x1eroute_id,service_id,trip_id,direction_id\nR10,D,T1,1\nR10,D,T2,0\nR10,D,T3,0\nRX,D,T5,\nRX,D,T6,\nR05,D,T8,0\n\x1etrip_id,arrival_time,departure_time,stop_id,stop_sequence\nT1,,,S1,40\nT1,,,S2,30\nT1,,,S3,20\nT1,,,S4,10\nT2,,,S1b,1\nT2,,,S1,2\nT2,,,S2,3\nT2,,,S4,4\nT3,,,S1,1\nT3,,,S4,2\nT5,,,S5,1\nT5,,,S6,2\nT6,,,S6,1\nT6,,,S5,2\nT8,,,S1,1\nT8,,,S2,2\n'
+gtfs directions '\x20route_id,route_short_name\nR,1\nQ,2\n\x1estop_id,stop_name\nA,A\nB,B\nC,C\n\x1eroute_id,trip_id,direction_id\nR,T1,0\nR,T3,\nR,T2,1\nQ,U1,\nQ,U2,\n\x1etrip_id,stop_id,stop_sequence\nT1,A,1\nT1,B,2\nT1,C,3\nT3,A,1\nT3,C,2\nT2,C,1\nT2,B,2\nT2,A,3\nU1,A,1\nU1,C,2\nU2,C,1\nU2,A,2\n'
+gtfs numbers '\x00route_id,route_short_name,route_long_name\na,05,First\nb,N,North\nc,5,Second\nd,2147483646,Last\ne,-3,Minus\nf,,Long\n'
+gtfs blank-ids '\x01route_id,route_short_name\nR1,1\n\x1estop_id,stop_name\n\xe3\x80\x80,\n\xc2\xa0,X\nB,\xe3\x80\x80\n'
+gtfs nothing '\x00'
+
 # ---- Runs ----
 mkdir -p "$build/findings" "$build/logs"
 declare -A max_len=([fuzz_textfile]=20000 [fuzz_network]=20000 [fuzz_search]=4096
-                    [fuzz_coordinates]=20000 [fuzz_planner]=600)
+                    [fuzz_coordinates]=20000 [fuzz_planner]=600 [fuzz_gtfs]=8000)
+declare -A dict=([fuzz_gtfs]=fuzz/gtfs.dict)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
   options=(-max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=20
-           -rss_limit_mb=4096 -dict=fuzz/route.dict -print_final_stats=1
+           -rss_limit_mb=4096 -dict="${dict[$target]:-fuzz/route.dict}" -print_final_stats=1
            -artifact_prefix="$build/findings/$target-")
   if [ "$workers" -gt 1 ]; then
     options+=(-fork="$workers")

@@ -593,7 +593,11 @@ CString CleanStopName(std::string_view utf8) {
 
 GtfsImport ReadGtfsFeed(const std::string& path, const FeedLimits& limits) {
     const std::unique_ptr<FeedSource> feed = FeedSource::Open(path, limits);
-    return Reader(*feed, limits).Read();
+    return ReadGtfsFeed(*feed, limits);
+}
+
+GtfsImport ReadGtfsFeed(FeedSource& feed, const FeedLimits& limits) {
+    return Reader(feed, limits).Read();
 }
 
 std::string RouteFileBytes(const GtfsImport& import) {

@@ -46,6 +46,8 @@ CString CleanStopName(std::string_view utf8);
 // the line, when the feed lacks a file or a column, refers to what it does not define, or is
 // past one of the limits (memory stays bounded by them whatever the feed holds).
 GtfsImport ReadGtfsFeed(const std::string& path, const FeedLimits& limits = {});
+// The same for a feed already open (a feed held in memory, say).
+GtfsImport ReadGtfsFeed(FeedSource& feed, const FeedLimits& limits = {});
 
 // The route file: UTF-16LE after an order mark, CR LF line ends.
 std::string RouteFileBytes(const GtfsImport& import);
