@@ -56,23 +56,32 @@ Options Large() {
     return Options{5000, 100000, 50, true, 20261222};
 }
 
-std::string RouteFileBytes(const Options& options) {
+std::vector<std::vector<int>> RouteStops(const Options& options) {
     Random random(options.seed);
+    std::vector<std::vector<int>> routes;
+    routes.reserve(static_cast<std::size_t>(options.routes));
+    for (int route = 1; route <= options.routes; ++route) {
+        // A route wanders through nearby stop numbers, so that routes meet at shared stops.
+        std::vector<int>& line = routes.emplace_back();
+        int stop = random.Below(options.stops);
+        for (int k = 0; k < options.stopsPerLine; ++k) {
+            line.push_back(stop);
+            stop = (stop + 1 + random.Below(60)) % options.stops;
+        }
+    }
+    return routes;
+}
+
+std::string RouteFileBytes(const Options& options) {
     std::vector<std::u16string> names;
     names.reserve(static_cast<std::size_t>(options.stops));
     for (int i = 0; i < options.stops; ++i) {
         names.push_back(StopName(i));
     }
     std::string out = "\xFF\xFE";
-    std::vector<int> line;
-    for (int route = 1; route <= options.routes; ++route) {
-        // A route wanders through nearby stop numbers, so that routes meet at shared stops.
-        line.clear();
-        int stop = random.Below(options.stops);
-        for (int k = 0; k < options.stopsPerLine; ++k) {
-            line.push_back(stop);
-            stop = (stop + 1 + random.Below(60)) % options.stops;
-        }
+    int route = 0;
+    for (const std::vector<int>& line : RouteStops(options)) {
+        ++route;
         for (int direction = 0; direction < 2; ++direction) {
             std::u16string text;
             for (char c : std::to_string(route)) {
@@ -164,8 +173,76 @@ std::string CoordinatesFileText(const Options& options) {
     return out;
 }
 
+std::string ClusteredCoordinatesFileText(const Options& options) {
+    std::vector<bool> used(static_cast<std::size_t>(options.stops));
+    for (const std::vector<int>& line : RouteStops(options)) {
+        for (const int s : line) {
+            used[static_cast<std::size_t>(s)] = true;
+        }
+    }
+    // Clusters of kPerCluster consecutive name numbers (a route's next stop is a few numbers
+    // on, so a line runs through a cluster and into the next), laid out as a serpentine on a
+    // square grid of towns kSpacing apart, each a disc of kSpread around its centre.
+    constexpr int kPerCluster = 600;
+    constexpr double kSpacing = 6500; // metres between cluster centres
+    constexpr double kSpread = 3000;  // metres from a cluster's centre to its edge
+    constexpr double kLat0 = 10.45;   // the south-west centre, near Hồ Chí Minh City
+    constexpr double kLon0 = 106.35;
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kMetresPerDegree = 6371000.0 * kPi / 180.0;
+    const int clusters = (options.stops + kPerCluster - 1) / kPerCluster;
+    int side = 1;
+    while (side * side < clusters) {
+        ++side;
+    }
+    const double lonMetres = kMetresPerDegree * std::cos(kLat0 * kPi / 180.0);
+    Random random(options.seed ^ 0xC00DULL);
+    const auto unit = [&random] {
+        return static_cast<double>(random.Next() >> 11) / 9007199254740992.0;
+    };
+    std::string out = "name\tlat\tlon\n";
+    char row[64];
+    for (int i = 0; i < options.stops; ++i) {
+        // Every name draws its numbers, used or not, so that a stop's place does not depend on
+        // which other names the lines use.
+        const double r = kSpread * std::sqrt(unit());
+        const double angle = 2 * kPi * unit();
+        const bool twoPlatforms = unit() < 1.0 / 3;
+        const double across = 15 + 25 * unit();
+        const double acrossAngle = 2 * kPi * unit();
+        if (!used[static_cast<std::size_t>(i)]) {
+            continue;
+        }
+        const int cluster = i / kPerCluster;
+        const int gridRow = cluster / side;
+        const int gridCol = gridRow % 2 == 0 ? cluster % side : side - 1 - cluster % side;
+        const double north = gridRow * kSpacing + r * std::sin(angle);
+        const double east = gridCol * kSpacing + r * std::cos(angle);
+        const std::string name = text::ToUtf8(StopName(i));
+        for (int p = 0; p < (twoPlatforms ? 2 : 1); ++p) {
+            const double n = north + (p == 0 ? 0 : across * std::sin(acrossAngle));
+            const double e = east + (p == 0 ? 0 : across * std::cos(acrossAngle));
+            std::snprintf(row, sizeof row, "\t%.6f\t%.6f\n", kLat0 + n / kMetresPerDegree,
+                          kLon0 + e / lonMetres);
+            out += name;
+            out += row;
+        }
+    }
+    return out;
+}
+
 bool WriteRouteFile(const std::string& path, const Options& options) {
     const std::string bytes = RouteFileBytes(options);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool WriteClusteredCoordinatesFile(const std::string& path, const Options& options) {
+    const std::string bytes = ClusteredCoordinatesFileText(options);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         return false;

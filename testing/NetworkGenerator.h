@@ -39,6 +39,9 @@ Options City();
 // 10,000 lines and 91,680 stops (drawn from 100,000 names), 490,000 edges, 13.7 MB of UTF-16.
 Options Large();
 
+// Each route's outbound stops as name numbers; its return line is the same stops reversed.
+std::vector<std::vector<int>> RouteStops(const Options& options);
+
 // The route file: UTF-16LE with an order mark, CR LF line ends.
 std::string RouteFileBytes(const Options& options);
 
@@ -57,5 +60,13 @@ std::vector<StopPlace> StopPlaces(const Options& options);
 std::string CoordinatesFileText(const Options& options);
 // Writes RouteFileBytes to `path`; false when it cannot be written.
 bool WriteRouteFile(const std::string& path, const Options& options);
+
+// Another coordinates file for the route file, of towns rather than one even spread, for the
+// journey planner's walks: one row per platform of the stops the lines use, the stops in
+// clusters of 600 consecutive name numbers, each a town 6 km across, towns 6.5 km apart on a
+// square grid near Hồ Chí Minh City; a third of the stops have a second platform 15 to 40 m
+// from the first.
+std::string ClusteredCoordinatesFileText(const Options& options);
+bool WriteClusteredCoordinatesFile(const std::string& path, const Options& options);
 
 } // namespace netgen

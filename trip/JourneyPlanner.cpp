@@ -55,17 +55,34 @@ PlannerNetwork::PlannerNetwork(const BUS::BusGraph& graph, const BUS::StopCoordi
         throw std::invalid_argument("the coordinates were read for another network");
     }
 
-    // The lines as stop numbers: each name found in the stop table, which is in ordinal order.
+    // The lines as stop numbers. A loaded line's names are views of the stop table's strings,
+    // so a name's address finds its stop; any other view is looked up by its text in the table,
+    // which is in ordinal order.
     const auto& names = graph.m_stopNames;
+    std::unordered_map<const char16_t*, int> byAddress;
+    byAddress.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        byAddress.emplace(names[i].data(), static_cast<int>(i) + 1);
+    }
+    const auto stopOf = [&](CStringView name) {
+        const auto it = byAddress.find(name.data());
+        if (it != byAddress.end() && names[static_cast<std::size_t>(it->second) - 1] == name) {
+            return it->second;
+        }
+        const auto at = std::lower_bound(names.begin(), names.end(), name,
+                                         [](const CString& a, CStringView b) { return a < b; });
+        if (at == names.end() || *at != name) {
+            throw std::invalid_argument("a line names a stop the stop table lacks");
+        }
+        return static_cast<int>(at - names.begin()) + 1;
+    };
     m_lineFirst.reserve(graph.m_paths.size() + 1);
     m_lineRoute.reserve(graph.m_paths.size());
     for (const auto& path : graph.m_paths) {
         m_lineFirst.push_back(m_lineStops.size());
         m_lineRoute.push_back(path->m_nNumber);
         for (const CStringView name : path->m_stops) {
-            const auto it = std::lower_bound(names.begin(), names.end(), name,
-                                             [](const CString& a, CStringView b) { return a < b; });
-            m_lineStops.push_back(static_cast<int>(it - names.begin()) + 1);
+            m_lineStops.push_back(stopOf(name));
         }
     }
     m_lineFirst.push_back(m_lineStops.size());
@@ -292,68 +309,113 @@ struct Label {
     int c = 0;
 };
 
+// What the search knows of a stop, in one place for the scans.
+struct StopState {
+    int best = kUnreached;     // its best label's cost, any round
+    int label = -1;            // that label
+    int bestRide = kUnreached; // its best arrival by a ride, any round
+    int rideCost = kUnreached; // this round's cheapest ride to it, until the round ends
+    int improved = -1;         // the last round that improved `best`
+};
+// This round's cheapest ride to a stop: the label boarded from, the line and positions.
+struct Board {
+    int label = 0;
+    int line = 0;
+    int position = 0;
+    int alight = 0;
+};
+// The positions of a line's stops that the last round improved, first and last.
+struct Range {
+    int first = -1;
+    int last = -1;
+};
+
+// The search's working memory. Plan keeps one per thread from call to call, so that a request
+// does not pay for fresh pages: it is a few megabytes for the largest networks.
+struct Scratch {
+    std::vector<StopState> stops;           // by stop number
+    std::vector<Board> rideBoard;           // by stop number
+    std::vector<Range> lineRange;           // by line
+    std::vector<int> marked;                // the stops the round improved
+    std::vector<int> arrived;               // the stops a ride of this round reached
+    std::vector<int> lines;                 // the lines this round scans
+    std::vector<std::pair<int, int>> rides; // stop, ride label
+    std::vector<Label> labels;
+};
+
 // The search, round by round as in RAPTOR: round k rides one more line from every stop that
-// round k - 1 improved, then walks one link from every stop a ride of round k reached. Each stop
-// keeps the cost of its best label of any round (`best`), and the cost of its best arrival by a
-// ride (`bestRide`): a later, dearer ride to a stop is no use for boarding there, but a walk
-// goes on only from a ride, so a ride is kept while it beats every earlier ride.
+// round k - 1 improved, then walks one link from every stop a ride of round k reached.
+//
+// Each stop keeps the cost of its best label of any round (`best`) and of its best arrival by a
+// ride (`bestRide`): a later, dearer ride to a stop is no use for boarding there, but a walk goes
+// on only from a ride, so a ride is kept while it beats every earlier ride.
+//
+// A line is boarded only at the stops the last round improved. Boarding at any other stop was
+// tried in the round after that stop's label was set, with a change that cost no more than now,
+// so whatever it reaches was reached then, as cheaply and with fewer rides. Costs only grow along
+// a line, so a scan ends once it is past the line's last improved stop and dearer than the best
+// way to the end.
 class Search {
 public:
-    Search(const PlannerNetwork& network, int from, int to, int walkRadius)
-        : m_net(network), m_to(to), m_radius(walkRadius) {
+    Search(const PlannerNetwork& network, int from, int to, int walkRadius, Scratch& scratch)
+        : m_net(network), m_to(static_cast<std::size_t>(to)), m_radius(walkRadius),
+          m_allLinks(walkRadius >= network.Radius()), m_stops(scratch.stops),
+          m_rideBoard(scratch.rideBoard), m_lineRange(scratch.lineRange), m_marked(scratch.marked),
+          m_arrived(scratch.arrived), m_lines(scratch.lines), m_rides(scratch.rides),
+          m_labels(scratch.labels) {
         const std::size_t slots = network.StopCount() + 1;
-        m_best.assign(slots, kUnreached);
-        m_bestRide.assign(slots, kUnreached);
-        m_label.assign(slots, -1);
-        m_rideCost.assign(slots, kUnreached);
-        m_rideBoard.assign(slots, {});
-        m_markedRound.assign(slots, -1);
-        m_lineFrom.assign(network.LineCount(), -1);
+        m_stops.assign(slots, {});
+        m_rideBoard.resize(slots);
+        m_lineRange.assign(network.LineCount(), {});
+        m_marked.clear();
+        m_arrived.clear();
+        m_labels.clear();
         m_labels.push_back({});
         Improve(from, 0, 0, 0);
         for (const WalkLink& link : Links(from)) {
-            if (link.metres < m_best[static_cast<std::size_t>(link.to)]) {
+            if (link.metres < m_stops[static_cast<std::size_t>(link.to)].best) {
                 m_labels.push_back({link.metres, 0, Label::kWalk, from, link.to, link.metres});
                 Improve(link.to, link.metres, static_cast<int>(m_labels.size()) - 1, 0);
             }
         }
     }
 
-    int Target() const { return m_best[static_cast<std::size_t>(m_to)]; }
+    int Target() const { return m_stops[m_to].best; }
     bool Exhausted() const { return m_marked.empty(); }
 
     // Round `round` (1, 2, ...): one more ride, then one walk. True when the end got cheaper.
     bool Round(int round) {
         const int before = Target();
-        const int penalty = round >= 2 ? kSecondsPerChange : 0;
-        ScanLines(penalty);
+        ScanLines(round);
         m_marked.clear();
         // The rides' arrivals become labels; the walks after them follow, so that a walk is
         // compared with every ride of the round.
-        std::vector<std::pair<int, int>> rides; // stop, its ride label
-        rides.reserve(m_arrived.size());
+        m_rides.clear();
         for (const int stop : m_arrived) {
-            const auto s = static_cast<std::size_t>(stop);
-            const int cost = m_rideCost[s];
-            m_rideCost[s] = kUnreached;
-            if (cost >= m_bestRide[s] || cost >= Target()) {
+            StopState& st = m_stops[static_cast<std::size_t>(stop)];
+            const int cost = st.rideCost;
+            st.rideCost = kUnreached;
+            if (cost >= st.bestRide || cost >= Target()) {
                 continue;
             }
-            m_bestRide[s] = cost;
-            const Board& b = m_rideBoard[s];
+            st.bestRide = cost;
+            const Board& b = m_rideBoard[static_cast<std::size_t>(stop)];
             m_labels.push_back({cost, b.label, Label::kRide, b.line, b.position, b.alight});
             const int label = static_cast<int>(m_labels.size()) - 1;
-            rides.emplace_back(stop, label);
-            if (cost < m_best[s]) {
+            m_rides.emplace_back(stop, label);
+            if (cost < st.best) {
                 Improve(stop, cost, label, round);
             }
         }
         m_arrived.clear();
-        for (const auto& [stop, label] : rides) {
+        for (const auto& [stop, label] : m_rides) {
             const int cost = m_labels[static_cast<std::size_t>(label)].cost;
             for (const WalkLink& link : Links(stop)) {
                 const int total = cost + link.metres;
-                if (total < m_best[static_cast<std::size_t>(link.to)] && total < Target()) {
+                if (total >= Target()) {
+                    break; // the links are nearest first: the rest are dearer still
+                }
+                if (total < m_stops[static_cast<std::size_t>(link.to)].best) {
                     m_labels.push_back({total, label, Label::kWalk, stop, link.to, link.metres});
                     Improve(link.to, total, static_cast<int>(m_labels.size()) - 1, round);
                 }
@@ -365,7 +427,7 @@ public:
     // The trip that reaches the end now, leg by leg.
     Option Trip() const {
         Option option;
-        for (int at = m_label[static_cast<std::size_t>(m_to)]; at > 0;) {
+        for (int at = m_stops[m_to].label; at > 0;) {
             const Label& l = m_labels[static_cast<std::size_t>(at)];
             if (l.kind == Label::kRide) {
                 option.legs.push_back(Ride{m_net.LineRoute(l.a), l.a, l.b, l.c});
@@ -385,15 +447,11 @@ public:
     }
 
 private:
-    struct Board {
-        int label = 0; // the label boarded from
-        int line = 0;
-        int position = 0;
-        int alight = 0;
-    };
-
     std::span<const WalkLink> Links(int stop) const {
         const std::span<const WalkLink> all = m_net.LinksOf(stop);
+        if (m_allLinks) {
+            return all;
+        }
         // Nearest first: the links within the asked radius are a prefix.
         const auto end =
             std::upper_bound(all.begin(), all.end(), m_radius,
@@ -402,76 +460,83 @@ private:
     }
 
     void Improve(int stop, int cost, int label, int round) {
-        const auto s = static_cast<std::size_t>(stop);
-        m_best[s] = cost;
-        m_label[s] = label;
-        if (m_markedRound[s] != round) {
-            m_markedRound[s] = round;
+        StopState& st = m_stops[static_cast<std::size_t>(stop)];
+        st.best = cost;
+        st.label = label;
+        if (st.improved != round) {
+            st.improved = round;
             m_marked.push_back(stop);
         }
     }
 
-    // Every line through a stop of the last round, from the first such stop on: boarding where
-    // the label before this round plus the change is cheapest, alighting at every later stop.
-    void ScanLines(int penalty) {
+    // Every line through a stop of the last round: boarding at those stops where the label plus
+    // the change is cheapest, alighting at every later stop.
+    void ScanLines(int round) {
+        const int penalty = round >= 2 ? kSecondsPerChange : 0;
         m_lines.clear();
         for (const int stop : m_marked) {
             for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
-                int& from = m_lineFrom[static_cast<std::size_t>(o.line)];
-                if (from < 0) {
+                Range& range = m_lineRange[static_cast<std::size_t>(o.line)];
+                if (range.first < 0) {
                     m_lines.push_back(o.line);
-                    from = o.position;
-                } else if (o.position < from) {
-                    from = o.position;
+                    range = {o.position, o.position};
+                } else {
+                    range.first = std::min(range.first, o.position);
+                    range.last = std::max(range.last, o.position);
                 }
             }
         }
+        // No scan changes a label, so the end's cost stays as it is until the round ends.
+        const int target = Target();
         for (const int line : m_lines) {
-            int& from = m_lineFrom[static_cast<std::size_t>(line)];
+            Range& range = m_lineRange[static_cast<std::size_t>(line)];
             const std::span<const int> stops = m_net.LineStops(line);
             int base = kUnreached; // cost at the boarding stop minus 120 per position before it
             int boardLabel = -1;
             int boardPosition = 0;
-            for (std::size_t j = static_cast<std::size_t>(from); j < stops.size(); ++j) {
-                const auto s = static_cast<std::size_t>(stops[j]);
-                const int position = static_cast<int>(j);
+            for (int j = range.first; j < static_cast<int>(stops.size()); ++j) {
+                const int stop = stops[static_cast<std::size_t>(j)];
+                StopState& st = m_stops[static_cast<std::size_t>(stop)];
                 if (boardLabel >= 0) {
-                    const int cost = base + kSecondsPerStop * position;
-                    if (cost < m_rideCost[s] && cost < m_bestRide[s] && cost < Target()) {
-                        if (m_rideCost[s] == kUnreached) {
-                            m_arrived.push_back(stops[j]);
+                    const int cost = base + kSecondsPerStop * j;
+                    if (cost >= target) {
+                        if (j > range.last) {
+                            break;
                         }
-                        m_rideCost[s] = cost;
-                        m_rideBoard[s] = {boardLabel, line, boardPosition, position};
+                    } else if (cost < st.rideCost && cost < st.bestRide) {
+                        if (st.rideCost == kUnreached) {
+                            m_arrived.push_back(stop);
+                        }
+                        st.rideCost = cost;
+                        m_rideBoard[static_cast<std::size_t>(stop)] = {boardLabel, line,
+                                                                       boardPosition, j};
                     }
                 }
-                if (m_label[s] >= 0 && m_best[s] != kUnreached) {
-                    const int here = m_best[s] + penalty - kSecondsPerStop * position;
+                if (j <= range.last && st.improved == round - 1) {
+                    const int here = st.best + penalty - kSecondsPerStop * j;
                     if (here < base) {
                         base = here;
-                        boardLabel = m_label[s];
-                        boardPosition = position;
+                        boardLabel = st.label;
+                        boardPosition = j;
                     }
                 }
             }
-            from = -1;
+            range = {};
         }
     }
 
     const PlannerNetwork& m_net;
-    int m_to;
+    std::size_t m_to;
     int m_radius;
-    std::vector<int> m_best;
-    std::vector<int> m_bestRide;
-    std::vector<int> m_label;    // the stop's best label
-    std::vector<int> m_rideCost; // this round's cheapest ride to the stop
-    std::vector<Board> m_rideBoard;
-    std::vector<int> m_markedRound;
-    std::vector<int> m_marked;
-    std::vector<int> m_arrived;
-    std::vector<int> m_lineFrom;
-    std::vector<int> m_lines;
-    std::vector<Label> m_labels;
+    bool m_allLinks; // the radius asked is the one the links were built for
+    std::vector<StopState>& m_stops;
+    std::vector<Board>& m_rideBoard;
+    std::vector<Range>& m_lineRange;
+    std::vector<int>& m_marked;
+    std::vector<int>& m_arrived;
+    std::vector<int>& m_lines;
+    std::vector<std::pair<int, int>>& m_rides;
+    std::vector<Label>& m_labels;
 };
 
 } // namespace
@@ -489,7 +554,8 @@ std::vector<Option> Plan(const PlannerNetwork& network, int from, int to, int ma
         return {};
     }
     std::vector<Option> options;
-    Search search(network, from, to, walkRadius);
+    thread_local Scratch scratch;
+    Search search(network, from, to, walkRadius, scratch);
     if (search.Target() != kUnreached) {
         options.push_back(search.Trip());
     }

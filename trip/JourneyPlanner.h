@@ -71,7 +71,8 @@ public:
     // one place, linked by 0-m walks. An empty span makes every stop a place of its own.
     // `coordinates` must have been read for `graph` (or be empty: no platforms, only same-place
     // links). Throws std::invalid_argument when `places` or `coordinates` do not match the
-    // graph's stop count, or `radius` is negative.
+    // graph's stop count, `radius` is negative, or a line names a stop the stop table lacks (a
+    // network not made by the loader).
     PlannerNetwork(const BUS::BusGraph& graph, const BUS::StopCoordinates& coordinates,
                    std::span<const int> places, int radius);
 
@@ -115,7 +116,8 @@ private:
 // - An unreachable end: no option.
 // - Among trips of equal cost one is chosen; which one is not specified.
 // Throws std::invalid_argument when maxChanges < 0, walkRadius < 0 or walkRadius is more than
-// the radius the network's links were built for.
+// the radius the network's links were built for. Each thread keeps the search's working memory
+// from one call to the next (about 40 bytes per stop).
 std::vector<Option> Plan(const PlannerNetwork& network, int from, int to, int maxChanges,
                          int walkRadius);
 
