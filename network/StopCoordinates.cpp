@@ -2,6 +2,7 @@
 
 #include "base/DevicePath.h"
 #include "base/StringOps.h"
+#include "base/Utf8.h"
 #include "network/StopName.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace BUS {
 
@@ -38,14 +40,14 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-    std::vector<std::string_view> fields;
+void SplitTabs(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
     std::size_t from = 0;
     for (;;) {
         const std::size_t tab = line.find('\t', from);
         fields.push_back(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
         if (tab == std::string_view::npos) {
-            return fields;
+            return;
         }
         from = tab + 1;
     }
@@ -98,7 +100,8 @@ std::optional<Columns> FindColumns(std::string_view header, std::string& missing
     std::optional<std::size_t> name;
     std::optional<std::size_t> lat;
     std::optional<std::size_t> lon;
-    const std::vector<std::string_view> fields = SplitTabs(header);
+    std::vector<std::string_view> fields;
+    SplitTabs(header, fields);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string_view field = TrimBlanks(fields[i]);
         std::optional<std::size_t>* column = field == "name"  ? &name
@@ -122,26 +125,52 @@ std::optional<Columns> FindColumns(std::string_view header, std::string& missing
     return Columns{*name, *lat, *lon, std::max({*name, *lat, *lon}) + 1};
 }
 
-// The stop number of the stop named `name` as the route file loader would clean it; 0 when
-// there is none.
-int StopNumberOf(const BusGraph& graph, std::string_view utf8Name) {
-    const CString name = CleanStopName(text::FromUtf8(utf8Name));
-    const auto& names = graph.m_stopNames;
-    const auto it = std::lower_bound(names.begin(), names.end(), name,
-                                     [](const CString& a, CStringView b) { return a < b; });
-    if (it == names.end() || *it != name) {
-        return 0;
+// Finds stops by the names the rows give, cleaned as the route file loader cleans the pieces
+// of a line. Its buffers are reused from row to row: a city's file has thousands of rows.
+class StopFinder {
+public:
+    explicit StopFinder(const BusGraph& graph) {
+        m_numbers.reserve(graph.m_stopNames.size());
+        for (std::size_t i = 0; i < graph.m_stopNames.size(); ++i) {
+            m_numbers.emplace(graph.m_stopNames[i], static_cast<int>(i) + 1);
+        }
     }
-    return static_cast<int>(it - names.begin()) + 1;
-}
+
+    // The stop number of the stop `utf8Name` names; 0 when there is none. A byte that is not
+    // part of a valid UTF-8 sequence reads as U+FFFD (which no stop of a clean file holds).
+    int Find(std::string_view utf8Name) {
+        m_decoded.clear();
+        const auto* p = reinterpret_cast<const unsigned char*>(utf8Name.data());
+        for (std::size_t i = 0; i < utf8Name.size();) {
+            char32_t cp = 0;
+            const std::size_t length = utf8::Decode(p + i, utf8Name.size() - i, cp);
+            if (length == 0) {
+                m_decoded.push_back(u'\uFFFD');
+                ++i;
+            } else {
+                utf8::AppendCodePoint(m_decoded, cp);
+                i += length;
+            }
+        }
+        m_room.resize(m_decoded.size());
+        const auto it = m_numbers.find(CleanStopName(m_decoded, m_room.data()));
+        return it == m_numbers.end() ? 0 : it->second;
+    }
+
+private:
+    std::unordered_map<CStringView, int> m_numbers; // views of the network's stop table
+    CString m_decoded;
+    CString m_room;
+};
 
 // The rows of one coordinates file: platforms to `rows`, faults to `faults`.
-void ReadText(const BusGraph& graph, std::string_view text, std::size_t file,
-              std::vector<Row>& rows, std::vector<CoordinateFault>& faults) {
+void ReadText(StopFinder& stops, std::string_view text, std::size_t file, std::vector<Row>& rows,
+              std::vector<CoordinateFault>& faults) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
     std::optional<Columns> columns;
+    std::vector<std::string_view> fields;
     long lineNumber = 0;
     std::size_t from = 0;
     while (from < text.size()) {
@@ -165,7 +194,7 @@ void ReadText(const BusGraph& graph, std::string_view text, std::size_t file,
         if (TrimBlanks(line).empty()) {
             continue;
         }
-        const std::vector<std::string_view> fields = SplitTabs(line);
+        SplitTabs(line, fields);
         if (fields.size() < columns->needed) {
             faults.push_back({file, lineNumber, coordfault::kShortRow,
                               std::to_string(fields.size()) + " fields, " +
@@ -173,7 +202,7 @@ void ReadText(const BusGraph& graph, std::string_view text, std::size_t file,
             continue;
         }
         const std::string_view name = fields[columns->name];
-        const int stop = StopNumberOf(graph, name);
+        const int stop = stops.Find(name);
         if (stop == 0) {
             faults.push_back(
                 {file, lineNumber, coordfault::kUnknownStop, "no stop is named " + Quote(name)});
@@ -268,10 +297,11 @@ StopCoordinates StopCoordinates::Read(const BusGraph& graph,
     StopCoordinates out;
     std::vector<Row> rows;
     out.m_found.resize(texts.size());
+    StopFinder finder(graph);
     for (std::size_t file = 0; file < texts.size(); ++file) {
         if (texts[file] != nullptr) {
             out.m_found[file] = true;
-            ReadText(graph, *texts[file], file, rows, out.m_faults);
+            ReadText(finder, *texts[file], file, rows, out.m_faults);
         }
     }
     // By stop, keeping file order among the platforms of one stop.
