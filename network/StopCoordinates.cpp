@@ -14,7 +14,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace BUS {
 
@@ -126,19 +125,43 @@ std::optional<Columns> FindColumns(std::string_view header, std::string& missing
 }
 
 // Finds stops by the names the rows give, cleaned as the route file loader cleans the pieces
-// of a line. Its buffers are reused from row to row: a city's file has thousands of rows.
+// of a line. Most rows write a stop's name exactly, so their bytes are looked up first among
+// the names in UTF-8; only a row that is not found so is decoded, cleaned and looked up in the
+// stop table. (A stop's name is already clean, and one found by its bytes decodes to itself.)
+// Both lookups are binary searches: the stop table is in code unit order, which for names
+// without surrogates is the byte order of their UTF-8. The buffers are reused from row to row.
 class StopFinder {
 public:
-    explicit StopFinder(const BusGraph& graph) {
-        m_numbers.reserve(graph.m_stopNames.size());
-        for (std::size_t i = 0; i < graph.m_stopNames.size(); ++i) {
-            m_numbers.emplace(graph.m_stopNames[i], static_cast<int>(i) + 1);
+    explicit StopFinder(const BusGraph& graph) : m_names(graph.m_stopNames) {
+        m_utf8.reserve(m_names.size() * 24);
+        for (std::size_t i = 0; i < m_names.size(); ++i) {
+            const CString& name = m_names[i];
+            if (std::any_of(name.begin(), name.end(),
+                            [](char16_t u) { return utf8::IsSurrogate(u); })) {
+                continue; // only the decoded look-up can tell such a name
+            }
+            m_first.push_back(m_utf8.size());
+            m_number.push_back(static_cast<int>(i) + 1);
+            for (const char16_t u : name) {
+                utf8::Encode(m_utf8, u);
+            }
         }
+        m_first.push_back(m_utf8.size());
     }
 
     // The stop number of the stop `utf8Name` names; 0 when there is none. A byte that is not
-    // part of a valid UTF-8 sequence reads as U+FFFD (which no stop of a clean file holds).
+    // part of a valid UTF-8 sequence reads as U+FFFD.
     int Find(std::string_view utf8Name) {
+        std::size_t low = 0;
+        std::size_t high = m_number.size();
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            const int order = Utf8Name(mid).compare(utf8Name);
+            if (order == 0) {
+                return m_number[mid];
+            }
+            (order < 0 ? low : high) = order < 0 ? mid + 1 : mid;
+        }
         m_decoded.clear();
         const auto* p = reinterpret_cast<const unsigned char*>(utf8Name.data());
         for (std::size_t i = 0; i < utf8Name.size();) {
@@ -153,12 +176,21 @@ public:
             }
         }
         m_room.resize(m_decoded.size());
-        const auto it = m_numbers.find(CleanStopName(m_decoded, m_room.data()));
-        return it == m_numbers.end() ? 0 : it->second;
+        const CStringView name = CleanStopName(m_decoded, m_room.data());
+        const auto it = std::lower_bound(m_names.begin(), m_names.end(), name,
+                                         [](const CString& a, CStringView b) { return a < b; });
+        return it != m_names.end() && *it == name ? static_cast<int>(it - m_names.begin()) + 1 : 0;
     }
 
 private:
-    std::unordered_map<CStringView, int> m_numbers; // views of the network's stop table
+    std::string_view Utf8Name(std::size_t k) const {
+        return std::string_view(m_utf8.data() + m_first[k], m_first[k + 1] - m_first[k]);
+    }
+
+    const std::vector<CString>& m_names;
+    std::string m_utf8;               // the names without surrogates in UTF-8, one after the other
+    std::vector<std::size_t> m_first; // where each starts in m_utf8; one more at the end
+    std::vector<int> m_number;        // its stop number
     CString m_decoded;
     CString m_room;
 };
