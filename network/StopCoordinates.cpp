@@ -52,8 +52,9 @@ void SplitTabs(std::string_view line, std::vector<std::string_view>& fields) {
     }
 }
 
-// A decimal number and nothing else (a leading "+" allowed); no infinity, no NaN.
-std::optional<double> ParseDecimal(std::string_view s) {
+} // namespace
+
+std::optional<double> ParseDegrees(std::string_view s) {
     s = TrimBlanks(s);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
@@ -68,6 +69,8 @@ std::optional<double> ParseDecimal(std::string_view s) {
     }
     return value;
 }
+
+namespace {
 
 // A field for a fault's detail: quoted, at most 60 bytes of it, cut at a character boundary.
 std::string Quote(std::string_view field) {
@@ -240,8 +243,8 @@ void ReadText(StopFinder& stops, std::string_view text, std::size_t file, std::v
                 {file, lineNumber, coordfault::kUnknownStop, "no stop is named " + Quote(name)});
             continue;
         }
-        const std::optional<double> lat = ParseDecimal(fields[columns->lat]);
-        const std::optional<double> lon = ParseDecimal(fields[columns->lon]);
+        const std::optional<double> lat = ParseDegrees(fields[columns->lat]);
+        const std::optional<double> lon = ParseDegrees(fields[columns->lon]);
         if (!lat || !lon) {
             faults.push_back(
                 {file, lineNumber, coordfault::kBadNumber,

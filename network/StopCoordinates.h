@@ -4,6 +4,7 @@
 #include "network/BusGraph.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ struct Platform {
 // The great-circle distance between two platforms in metres (haversine on a sphere of radius
 // 6,371,000 m), rounded to the nearest metre.
 int DistanceMetres(const Platform& a, const Platform& b);
+
+// A latitude or longitude as the coordinates file writes it: a decimal number (white space
+// around it and a leading "+" allowed), finite. Nothing for anything else. The range is not
+// checked here.
+std::optional<double> ParseDegrees(std::string_view text);
 
 // The kinds of faults a coordinates file can have, as `check` names them.
 namespace coordfault {

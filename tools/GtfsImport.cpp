@@ -1,6 +1,7 @@
 #include "tools/GtfsImport.h"
 
 #include "base/StringOps.h"
+#include "network/StopCoordinates.h"
 #include "tools/Csv.h"
 #include "tools/FeedSource.h"
 #include "tools/Unicode.h"
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -138,6 +140,9 @@ private:
         CsvTable table(*stream, m_feed.Describe("stops.txt"), m_limits, m_limits.definitions);
         const std::size_t id = table.Require("stop_id");
         const std::size_t name = table.Require("stop_name");
+        const auto lat = table.Column("stop_lat");
+        const auto lon = table.Column("stop_lon");
+        m_hasCoordinates = lat.has_value() && lon.has_value();
         while (table.Next()) {
             const std::string_view stopId = table.Value(id);
             if (stopId.empty()) {
@@ -169,6 +174,8 @@ private:
                 m_nameWritten.push_back(false);
             }
             m_stopName.push_back(named->second);
+            m_stopIds.emplace_back(stopId);
+            m_stopWhere.push_back(Where(table.Value(lat), table.Value(lon)));
             if (unnamed) {
                 m_nameFromId[named->second] = true;
             }
@@ -303,6 +310,7 @@ private:
     struct Pattern {
         std::size_t trips = 0;
         std::uint32_t firstTrip = 0;
+        std::size_t id = 0; // in the order the patterns are met
     };
     struct Direction {
         std::uint32_t route = 0;
@@ -326,8 +334,49 @@ private:
         std::vector<ImportedRoute> routes = WriteLines(directions);
         Number(routes, out);
         out.routes = std::move(routes);
+        Platforms(out);
         AddNotes(out);
         return out;
+    }
+
+    // A stop's position, when its stop_lat and stop_lon are numbers on the globe.
+    static std::optional<BUS::Platform> Where(std::string_view lat, std::string_view lon) {
+        const std::optional<double> y = BUS::ParseDegrees(lat);
+        const std::optional<double> x = BUS::ParseDegrees(lon);
+        if (!y || !x || *y < -90 || *y > 90 || *x < -180 || *x > 180) {
+            return std::nullopt;
+        }
+        return BUS::Platform{*y, *x};
+    }
+
+    // The stops that trips on the written patterns call at, for the coordinates file.
+    void Platforms(GtfsImport& out) const {
+        std::vector<bool> used(m_stopName.size(), false);
+        for (const StopTime& row : m_stopTimes) {
+            if (m_patternWritten[m_tripPattern[row.trip]]) {
+                used[row.stop] = true;
+            }
+        }
+        std::vector<std::string> placeless;
+        for (std::size_t stop = 0; stop < used.size(); ++stop) {
+            if (!used[stop]) {
+                continue;
+            }
+            if (!m_stopWhere[stop]) {
+                placeless.push_back(m_stopIds[stop]);
+                continue;
+            }
+            out.platforms.push_back({m_names[m_stopName[stop]], m_stopIds[stop],
+                                     m_stopWhere[stop]->lat, m_stopWhere[stop]->lon});
+        }
+        // A feed without the columns at all says nothing of where its stops are; the count of
+        // platforms written (none) tells the user. Stops that lack them in a feed that has
+        // them are named.
+        if (m_hasCoordinates && !placeless.empty()) {
+            out.notes.push_back(text::Plural(placeless.size(), "stop", "stops") +
+                                " of the written lines without a usable stop_lat and stop_lon " +
+                                "left out of the coordinates file: stop_id " + ListSome(placeless));
+        }
     }
 
     void CheckEveryTripRuns() const {
@@ -356,6 +405,7 @@ private:
         std::vector<Direction> directions;
         std::map<std::pair<std::uint32_t, int>, std::size_t> directionIndex;
         std::vector<std::uint32_t> pattern;
+        m_tripPattern.assign(m_trips.size(), 0);
         for (std::size_t at = 0; at < m_stopTimes.size();) {
             const std::uint32_t trip = m_stopTimes[at].trip;
             pattern.clear();
@@ -385,7 +435,12 @@ private:
             Direction& direction = directions[found->second];
             direction.firstTrip = std::min(direction.firstTrip, trip);
             ++direction.trips;
-            auto [p, isNew] = direction.patterns.try_emplace(pattern, Pattern{0, trip});
+            auto [p, isNew] =
+                direction.patterns.try_emplace(pattern, Pattern{0, trip, m_patternWritten.size()});
+            if (isNew) {
+                m_patternWritten.push_back(false);
+            }
+            m_tripPattern[trip] = p->second.id;
             ++p->second.trips;
             p->second.firstTrip = std::min(p->second.firstTrip, trip);
         }
@@ -451,6 +506,7 @@ private:
                 }
             }
             m_offPattern += direction.trips - bestStat.trips;
+            m_patternWritten[bestStat.id] = true;
             std::vector<CString> line;
             line.reserve(best->size());
             for (std::uint32_t name : *best) {
@@ -530,6 +586,9 @@ private:
     IdIndex m_routeIndex;
     IdIndex m_stopIndex;
     std::vector<std::uint32_t> m_stopName; // per stop: its name's index in m_names
+    std::vector<std::string> m_stopIds;
+    std::vector<std::optional<BUS::Platform>> m_stopWhere;
+    bool m_hasCoordinates = false; // stops.txt has stop_lat and stop_lon
     std::vector<CString> m_names;
     // Per name: given by a stop_id for want of a stop_name; cleaned of a '-'; on a line written.
     std::vector<bool> m_nameFromId;
@@ -546,6 +605,9 @@ private:
     std::size_t m_merged = 0;
     std::size_t m_offPattern = 0;
     std::size_t m_withoutDirection = 0;
+    // Per trip its pattern's id; per pattern whether it was written as a line.
+    std::vector<std::size_t> m_tripPattern;
+    std::vector<bool> m_patternWritten;
     std::vector<std::string> m_routesWithoutDirection;
 };
 
@@ -627,6 +689,20 @@ std::string RouteTableText(const GtfsImport& import) {
     return out;
 }
 
+std::string StopCoordinatesText(const GtfsImport& import) {
+    std::string out = "name\tlat\tlon\tstop_id\n";
+    char degrees[64];
+    for (const ImportedPlatform& p : import.platforms) {
+        // Nine decimals keep a millimetre; %.9f never writes an exponent.
+        std::snprintf(degrees, sizeof degrees, "\t%.9f\t%.9f\t", p.lat, p.lon);
+        out += text::ToUtf8(p.name);
+        out += degrees;
+        out += Cell(p.stopId);
+        out += '\n';
+    }
+    return out;
+}
+
 namespace {
 
 // The files of an import: the route file FILE first, so that it is replaced last and its
@@ -639,6 +715,10 @@ struct ImportFile {
 const ImportFile kImportFiles[] = {
     {[](const std::string& file) { return file; }, RouteFileBytes},
     {[](const std::string& file) { return file + ".routes.tsv"; }, RouteTableText},
+    {[](const std::string& file) {
+         return text::ToNativeBytes(BUS::CoordinatesPathFor(text::FromNativeBytes(file)));
+     },
+     StopCoordinatesText},
 };
 
 } // namespace

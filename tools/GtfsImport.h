@@ -22,8 +22,19 @@ struct ImportedRoute {
     std::vector<std::vector<CString>> lines;
 };
 
+// A GTFS stop that a written line uses, for the coordinates file beside the route file.
+struct ImportedPlatform {
+    CString name; // as the route file writes it
+    std::string stopId;
+    double lat = 0;
+    double lon = 0;
+};
+
 struct GtfsImport {
     std::vector<ImportedRoute> routes; // ascending by number
+    // Every stop of stops.txt (in its order) that a trip on a written stop pattern calls at and
+    // that has a usable stop_lat and stop_lon.
+    std::vector<ImportedPlatform> platforms;
     // What was read.
     std::size_t feedRoutes = 0;
     std::size_t feedTrips = 0;
@@ -53,11 +64,14 @@ GtfsImport ReadGtfsFeed(FeedSource& feed, const FeedLimits& limits = {});
 std::string RouteFileBytes(const GtfsImport& import);
 // The route numbers: a header, then number, short name and long name per line (UTF-8, tabs).
 std::string RouteTableText(const GtfsImport& import);
+// The coordinates file: a header, then name, lat, lon and stop_id per platform (UTF-8, tabs).
+std::string StopCoordinatesText(const GtfsImport& import);
 
-// Writes an import: the route file to FILE and the route numbers to FILE + ".routes.tsv", all or
-// nothing, as OutputSet writes (no device, FIFO or file of the feed replaced; a link followed
-// to its regular file; modes kept; a second import of FILE at the same time refused; no
-// temporary left on any way out).
+// Writes an import: the route file to FILE, the route numbers to FILE + ".routes.tsv" and the
+// platforms to the coordinates file the planner reads beside FILE (BUS::CoordinatesPathFor:
+// CITY.stops.tsv for CITY.txt), all or nothing, as OutputSet writes (no device, FIFO or file of the
+// feed replaced; a link followed to its regular file; modes kept; a second import of FILE at the
+// same time refused; no temporary left on any way out).
 class ImportWriter {
 public:
     // Checks the targets before the feed is read; throws OutputError naming the one refused.

@@ -648,6 +648,9 @@ private:
                   << " lines, " << import.Stops() << " stops to " << *output << '\n';
             m_err << "import-gtfs: route numbers and names in " << *output << ".routes.tsv ("
                   << import.routesByName << " numbered after the plain-integer short names)\n";
+            m_err << "import-gtfs: " << import.platforms.size() << " platforms of the stops in "
+                  << text::ToNativeBytes(BUS::CoordinatesPathFor(text::FromNativeBytes(*output)))
+                  << '\n';
             for (const std::string& note : import.notes) {
                 m_err << "import-gtfs: " << note << '\n';
             }

@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     Import, ImportTarget,
     ::testing::Values(TargetCase{"ANewFile", "feed",
                                  [](const fs::path&) { return std::string("City.txt"); }, 0, "",
+                                 "City.stops.tsv file 0644 'name\tlat\tlon\tstop_id'\n"
                                  "City.txt file 0644 <route file>\n"
                                  "City.txt.routes.tsv file 0644 <route table>\n"},
                       TargetCase{"ReplacedFilesKeepTheirModes", "feed",
@@ -149,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return std::string("City.txt");
                                  },
                                  0, "",
+                                 "City.stops.tsv file 0644 'name\tlat\tlon\tstop_id'\n"
                                  "City.txt file 0600 <route file>\n"
                                  "City.txt.routes.tsv file 0640 <route table>\n"},
                       TargetCase{"ALinkIsFollowedAndKept", "feed",
@@ -159,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return std::string("City.txt");
                                  },
                                  0, "",
+                                 "City.stops.tsv file 0644 'name\tlat\tlon\tstop_id'\n"
                                  "City.txt link -> real/Hue.txt\n"
                                  "City.txt.routes.tsv file 0644 <route table>\n"
                                  "real folder\n"
@@ -395,6 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "it is a device", "City.txt symbolic link 777 0:0\n"},
         RootCase{"OwnerAndModeKept",
                  "printf old > City.txt; chown 1234:5678 City.txt; chmod 640 City.txt", "", 0, "",
+                 "City.stops.tsv regular file 644 0:0 'name\tlat\tlon\tstop_id'\n"
                  "City.txt regular file 640 1234:5678 <route file>\n"
                  "City.txt.routes.tsv regular file 644 0:0 <route table>\n"},
         RootCase{"AnImmutableTable",
@@ -521,7 +525,8 @@ TEST_P(ImportSignal, EndsTheImportAndRemovesItsTemporaries) {
         if (testsupport::ReadFileBytes(out) != "old") {
             // Stopped as the files were being put in place, which the signal waits for: both
             // are whole and new, then.
-            EXPECT_EQ(names, (std::vector<std::string>{"City.txt", "City.txt.routes.tsv"}));
+            EXPECT_EQ(names, (std::vector<std::string>{"City.stops.tsv", "City.txt",
+                                                       "City.txt.routes.tsv"}));
             continue;
         }
         caught = true;

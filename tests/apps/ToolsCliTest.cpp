@@ -166,6 +166,9 @@ TEST_F(ToolsCli, ImportThenFindATrip) {
                 "import-gtfs: route numbers and names in " +
                 out +
                 ".routes.tsv (2 numbered after the plain-integer short names)\n"
+                "import-gtfs: 7 platforms of the stops in " +
+                Path(std::string(feed) + "-City.stops.tsv") +
+                "\n"
                 "import-gtfs: 1 route has no trips and is left out: route_id 'RN'\n"
                 "import-gtfs: 2 trips are not on the stop pattern written for their route and "
                 "direction, the most frequent one\n"
@@ -193,6 +196,14 @@ TEST_F(ToolsCli, ImportThenFindATrip) {
                              "Chuyển tuyến: 11\n"
                              "Tân Định,Q1\n",
                              trip.out));
+        // The planner reads the platforms written beside the route file: Nhà Thờ, Đức Bà and
+        // Q.1 stand at one point, so the second ride is a walk of 0 m.
+        const Result plan = RunCli({"--city", out, "plan", "Bến Thành", "Q1"});
+        EXPECT_EQ(plan.status, 0) << plan.err;
+        EXPECT_TRUE(SameText("1 tuyến · 3 trạm · khoảng 6 phút\n"
+                             "Tuyến 10: Bến Thành → Nhà Thờ, Đức Bà (3 trạm)\n"
+                             "Đi bộ 0 m: Nhà Thờ, Đức Bà → Q1\n",
+                             plan.out));
         // The imported file passes its own check but for what the feed itself holds.
         const Result check = RunCli({"--city", out, "check"});
         EXPECT_EQ(check.status, 1);

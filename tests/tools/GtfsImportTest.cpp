@@ -199,10 +199,10 @@ TEST_P(ImportSmall, WritesTheMostFrequentPatternOfEachDirection) {
     const std::string tsv((std::istreambuf_iterator<char>(table)),
                           std::istreambuf_iterator<char>());
     EXPECT_TRUE(SameText(gtfsfeed::kSmallRouteTable, tsv));
-    // Nothing else is left beside the two files.
+    // Nothing else is left beside the three files (the coordinates file has its own tests).
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
-              3);
+              4);
 
     // The loader reads back every line and stop; it drops the full stop of "Q.1" as usual.
     BUS::BusGraph graph;
