@@ -2,6 +2,7 @@
 
 #include "base/StringOps.h"
 #include "network/RouteLineReader.h"
+#include "network/StopCoordinates.h"
 #include "network/StopNameTable.h"
 #include "tools/Unicode.h"
 
@@ -435,15 +436,32 @@ private:
 
 const std::vector<std::string_view>& AllKinds() {
     static const std::vector<std::string_view> kinds = {
-        kind::kBlankLine,        kind::kNoTab,
-        kind::kIgnoredField,     kind::kNumberNotPlain,
-        kind::kNumberOutOfRange, kind::kNoStops,
-        kind::kOneStop,          kind::kEmptyStop,
-        kind::kRepeatedStop,     kind::kPaddedName,
-        kind::kFullStopRemoved,  kind::kNormalisationVariant,
-        kind::kSpaceVariant,     kind::kCaseVariant,
-        kind::kFullStopVariant,  kind::kRouteOneLine,
-        kind::kRouteExtraLine,   kind::kIsolatedLine,
+        kind::kBlankLine,
+        kind::kNoTab,
+        kind::kIgnoredField,
+        kind::kNumberNotPlain,
+        kind::kNumberOutOfRange,
+        kind::kNoStops,
+        kind::kOneStop,
+        kind::kEmptyStop,
+        kind::kRepeatedStop,
+        kind::kPaddedName,
+        kind::kFullStopRemoved,
+        kind::kNormalisationVariant,
+        kind::kSpaceVariant,
+        kind::kCaseVariant,
+        kind::kFullStopVariant,
+        kind::kRouteOneLine,
+        kind::kRouteExtraLine,
+        kind::kIsolatedLine,
+        BUS::coordfault::kUnreadable,
+        BUS::coordfault::kNoHeader,
+        BUS::coordfault::kShortRow,
+        BUS::coordfault::kUnknownStop,
+        BUS::coordfault::kBadNumber,
+        BUS::coordfault::kOutOfRange,
+        kind::kNoCoordinates,
+        kind::kFarPlatforms,
     };
     return kinds;
 }
@@ -463,8 +481,12 @@ CheckReport CheckRouteFiles(const std::vector<CString>& paths) {
 std::string FormatCheckReport(const CheckReport& report, const std::vector<std::string>& names) {
     std::string out;
     for (const Finding& f : report.findings) {
-        out += (f.file < names.size() ? names[f.file] : std::string("?")) + ":" +
-               std::to_string(f.line) + ": " + std::string(f.kind) + ": " + f.detail + "\n";
+        std::string file = f.file < names.size() ? names[f.file] : std::string("?");
+        if (f.inCoordinates) {
+            file = text::ToNativeBytes(BUS::CoordinatesPathFor(text::FromNativeBytes(file)));
+        }
+        out += file + ":" + std::to_string(f.line) + ": " + std::string(f.kind) + ": " + f.detail +
+               "\n";
     }
     using text::Plural;
     out += "Summary: " + Plural(report.routes, "route", "routes") + ", " +

@@ -32,6 +32,10 @@ inline constexpr std::string_view kFullStopVariant = "full-stop-variant";
 inline constexpr std::string_view kRouteOneLine = "route-one-line";
 inline constexpr std::string_view kRouteExtraLine = "route-extra-line";
 inline constexpr std::string_view kIsolatedLine = "isolated-line";
+// In the coordinates file beside a route file (tools/CoordinatesCheck.h); its row faults have
+// the kinds of BUS::coordfault.
+inline constexpr std::string_view kNoCoordinates = "stop-without-coordinates";
+inline constexpr std::string_view kFarPlatforms = "platforms-far-apart";
 } // namespace kind
 
 // Every kind, in summary order.
@@ -42,6 +46,8 @@ struct Finding {
     long line = 0;        // from 1
     std::string_view kind;
     std::string detail; // UTF-8, one line
+    // In the coordinates file beside route file `file` (line 0: the file as a whole).
+    bool inCoordinates = false;
 };
 
 struct CheckReport {

@@ -8,6 +8,7 @@
 #include "network/StopCoordinates.h"
 #include "search/Places.h"
 #include "search/StopSearch.h"
+#include "tools/CoordinatesCheck.h"
 #include "tools/GtfsImport.h"
 #include "tools/RouteFileCheck.h"
 #include "trip/JourneyPlanner.h"
@@ -56,10 +57,12 @@ constexpr const char* kUsage =
     "  trip --graph FROM TO\n"
     "                the cheapest chain of stops, each with the route that reaches it\n"
     "  check         what the loader skips in the route files, and stop names that\n"
-    "                probably split one stop in two: \"FILE:LINE: kind: detail\"\n"
+    "                probably split one stop in two: \"FILE:LINE: kind: detail\"; and\n"
+    "                what the planner cannot use in their coordinates files\n"
     "  import-gtfs FEED -o FILE\n"
     "                a route file made from a GTFS feed (a folder or a .zip), with the\n"
-    "                route numbers in FILE.routes.tsv\n"
+    "                route numbers in FILE.routes.tsv and the stops' coordinates in\n"
+    "                CITY.stops.tsv for FILE CITY.txt\n"
     "  find TEXT     the stops whose names match TEXT, best first: NUMBER<TAB>NAME\n"
     "  plan FROM TO [--max-changes K] [--walk METRES] [--json]\n"
     "                the cheapest trips with up to K changes (0-10, default 3) and walks\n"
@@ -601,6 +604,9 @@ private:
         tools::CheckReport report;
         try {
             report = tools::CheckRouteFiles(ProgramPaths(paths));
+            if (report.unopened.empty()) {
+                tools::CheckStopCoordinates(ProgramPaths(paths), report);
+            }
         } catch (const std::exception& e) {
             Fail(std::string("check: ") + e.what());
             return kBadRequest;

@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ThreeStops", "Plan", {"Bờ Hồ", "A1", "Kim Ngưu"}, "", 2, "usage: plan FROM TO"}),
     testsupport::CaseName());
 
-// A coordinates file with faults still plans: its good rows count, its bad ones are for check.
+// A coordinates file with faults still plans: its good rows count, its bad ones are for check,
+// which names their lines.
 TEST_F(PlanCli, BadCoordinateRowsAreLeftToCheck) {
     testsupport::TempDir dir;
     dir.Write("Odd.txt", testsupport::Utf16RouteFile(kLines));
@@ -191,6 +192,16 @@ TEST_F(PlanCli, BadCoordinateRowsAreLeftToCheck) {
     EXPECT_TRUE(SameText(kTwoOptions, r.out));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+    const testsupport::ProgramResult check =
+        clitest::RunCli({"--city", (dir.Path() / "Odd.txt").string(), "check"});
+    EXPECT_EQ(check.status, 1);
+    const std::string file = (dir.Path() / "Odd.stops.tsv").string();
+    for (const std::string& finding :
+         {file + ":4: coordinates-unknown-stop: no stop is named 'Nowhere'\n",
+          file + ":5: coordinates-bad-number: lat 'ten', lon '1'\n",
+          file + ":0: stop-without-coordinates: 'Kim Ngưu' has no row\n"}) {
+        EXPECT_NE(check.out.find(finding), std::string::npos) << check.out;
+    }
 }
 
 TEST_F(PlanCli, HelpNamesTheCommand) {
