@@ -32,22 +32,26 @@ constexpr std::size_t kAhead = 16;
 
 BusGraph::BusGraph() : m_generation(NextGeneration()) {}
 
-void BusGraph::BuildStopTable(const StopNameTable& names,
-                              const std::vector<std::uint32_t>& lineStops) {
+void BusGraph::BuildStopTable(StopNameTable&& names, const std::vector<std::uint32_t>& lineStops) {
     // Stop table: the distinct names in ordinal order, nodes 1 to N.
-    const std::vector<StopNameTable::SortedName> sorted = names.Sorted();
-    std::vector<Resolved> byId(sorted.size());
-    m_stopNames.reserve(sorted.size());
-    m_dijkstra.nodes.reserve(sorted.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (i + kAhead < sorted.size()) {
-            __builtin_prefetch(sorted[i + kAhead].name);
+    names.DropLookups();
+    std::vector<Resolved> byId(names.Size());
+    {
+        const std::vector<StopNameTable::SortedName> sorted = names.Sorted();
+        m_stopNames.reserve(sorted.size());
+        m_dijkstra.nodes.reserve(sorted.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            if (i + kAhead < sorted.size()) {
+                __builtin_prefetch(sorted[i + kAhead].name);
+            }
+            const CString& name = m_stopNames.emplace_back(sorted[i].View());
+            byId[sorted[i].id] = Resolved{name.data(), static_cast<std::uint32_t>(name.size()),
+                                          static_cast<int>(i + 1)};
+            m_dijkstra.AddNode(static_cast<int>(i + 1));
         }
-        const CString& name = m_stopNames.emplace_back(sorted[i].View());
-        byId[sorted[i].id] =
-            Resolved{name.data(), static_cast<std::uint32_t>(name.size()), static_cast<int>(i + 1)};
-        m_dijkstra.AddNode(static_cast<int>(i + 1));
     }
+    // The names live in the stop table now.
+    names = StopNameTable();
 
     // Each line's stops, and one edge per pair of consecutive stops, lines in file order, pairs
     // in line order.
@@ -110,7 +114,7 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
         reader.Close();
     }
 
-    BuildStopTable(names, lineStops);
+    BuildStopTable(std::move(names), lineStops);
     m_generation = NextGeneration();
     return report;
 }

@@ -64,9 +64,10 @@ public:
 
 private:
     std::uint64_t m_generation;
-    // The stop table, the graph and the lines' stop names, from the names of a load and the
-    // name of every stop of every line in load order.
-    void BuildStopTable(const StopNameTable& names, const std::vector<std::uint32_t>& lineStops);
+    // The stop table, the graph and the lines' stop names, from the names of a load (used up on
+    // the way, so that their memory is given back early) and the name of every stop of every
+    // line in load order.
+    void BuildStopTable(StopNameTable&& names, const std::vector<std::uint32_t>& lineStops);
 };
 
 } // namespace BUS

@@ -119,6 +119,11 @@ std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
     return id;
 }
 
+void StopNameTable::DropLookups() {
+    std::vector<Slot>().swap(m_slots);
+    std::vector<std::uint64_t>().swap(m_batch);
+}
+
 std::uint32_t StopNameTable::Intern(CStringView name) {
     return Probe(name, Hash(name));
 }

@@ -30,6 +30,9 @@ public:
         CStringView View() const { return CStringView(name, length); }
     };
     std::vector<SortedName> Sorted() const;
+    // Once every name is in, the table is only read: the lookup slots go, for the memory that
+    // the network built from the names needs next. Intern must not be called afterwards.
+    void DropLookups();
 
 private:
     // A slot: the lower 32 bits of the name's hash (the table's index is taken from them, so
