@@ -342,6 +342,42 @@ std::size_t OutputSet::Add(const std::string& target) {
     return m_targets.size() - 1;
 }
 
+namespace {
+
+// One try at the lock on `lockPath`: its descriptor, or -1 when the file was removed (by the
+// holder that was done) between opening and locking it, so the lock counts for nothing.
+int TryLock(const std::string& lockPath, const std::string& failed) {
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        throw OutputError(failed + "cannot open its lock file " + lockPath + ": " + Why(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw OutputError(failed + "its lock file " + lockPath + " is not a regular file");
+    }
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            throw OutputError(failed + "another program is writing it now (it holds " + lockPath +
+                              "); nothing was written, try again when it ends");
+        }
+        throw OutputError(failed + "cannot lock " + lockPath + ": " + Why(error));
+    }
+    struct stat now {};
+    if (::stat(lockPath.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 void OutputSet::Lock() {
     if (m_lockFd >= 0) {
         return;
@@ -349,48 +385,21 @@ void OutputSet::Lock() {
     const Target& main = *m_targets.front();
     const std::string lockPath = main.resolved + ".lock";
     const std::string failed = "cannot write " + main.given + ": ";
-    // The lock file is removed by its holder, so a lock taken on a file that is no longer the
-    // one at lockPath counts for nothing: take it again on the file that is.
-    for (;;) {
-        const SignalsHeld held;
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
-            throw OutputError(failed + "cannot open its lock file " + lockPath + ": " + Why(errno));
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw OutputError(failed + "its lock file " + lockPath + " is not a regular file");
-        }
-        int locked = 0;
-        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0) {
-            const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK) {
-                throw OutputError(failed + "another program is writing it now (it holds " +
-                                  lockPath + "); nothing was written, try again when it ends");
-            }
-            throw OutputError(failed + "cannot lock " + lockPath + ": " + Why(error));
-        }
-        struct stat now {};
-        if (::stat(lockPath.c_str(), &now) != 0 || now.st_dev != st.st_dev ||
-            now.st_ino != st.st_ino) {
-            ::close(fd);
-            continue;
-        }
-        try {
-            m_lockSlot = RegisterTemporary(lockPath);
-        } catch (...) {
-            ::unlink(lockPath.c_str());
-            ::close(fd);
-            throw;
-        }
-        m_lockFd = fd;
-        m_lockPath = lockPath;
-        return;
+    // The lock file is removed by its holder: a lock taken on a file that is no longer the one
+    // at lockPath is taken again on the file that is.
+    const SignalsHeld held;
+    int fd = -1;
+    while ((fd = TryLock(lockPath, failed)) < 0) {
     }
+    try {
+        m_lockSlot = RegisterTemporary(lockPath);
+    } catch (...) {
+        ::unlink(lockPath.c_str());
+        ::close(fd);
+        throw;
+    }
+    m_lockFd = fd;
+    m_lockPath = lockPath;
 }
 
 void OutputSet::Write(std::size_t index, std::string_view bytes) {

@@ -146,11 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "usage"}),
     testsupport::CaseName());
 
-std::string Decoded(const std::string& file) {
-    const std::string bytes = testsupport::ReadFileBytes(file);
-    return bytes;
-}
-
 // As a new user would: import a feed, look at what was written, plan a trip on it.
 TEST_F(ToolsCli, ImportThenFindATrip) {
     for (const char* feed : {"feed", "feed.zip"}) {
@@ -179,7 +174,7 @@ TEST_F(ToolsCli, ImportThenFindATrip) {
                 "import-gtfs: 1 stop name holds full stops, which the route file reader leaves "
                 "out\n",
             import.err));
-        EXPECT_EQ(Decoded(out), Utf16RouteFile(gtfsfeed::kSmallRouteFile));
+        EXPECT_EQ(testsupport::ReadFileBytes(out), Utf16RouteFile(gtfsfeed::kSmallRouteFile));
         EXPECT_EQ(testsupport::ReadFileBytes(out + ".routes.tsv"), gtfsfeed::kSmallRouteTable);
 
         const Result routes = RunCli({"--city", out, "routes"});
