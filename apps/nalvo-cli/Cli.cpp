@@ -463,6 +463,11 @@ private:
         }
         const CString& startName = m_graph.m_stopNames[*start];
         const CString& endName = m_graph.m_stopNames[*end];
+        if (*start == *end) {
+            // The answer stays what it always was (scripts may read it); the reader is told
+            // why it is odd, as the find-trip dialog tells its user.
+            m_err << "Điểm đi và điểm đến trùng nhau\n";
+        }
         // Written as it is found: one change can give more trips than memory holds as text.
         // When the reader goes away, the search stops with the output.
         AnswerWriter writer(m_out);

@@ -174,6 +174,15 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 ""},
         CliCase{"TripNone", {"--data", "{many}", "--city", "Alpha", "trip", "P", "K"}, "", 1, ""},
+        // The answer for one stop as start and end stays the core's; stderr says why it is odd.
+        CliCase{"TripFromAStopToItself",
+                {"--data", "{many}", "--city", "Alpha", "trip", "L", "L"},
+                "Lộ trình:\nTuyến: 12\nL\nChuyển tuyến: 12\nL\n"
+                "Lộ trình:\nTuyến: 12\nL\nChuyển tuyến: 12\nL\n"
+                "Lộ trình:\nTuyến: 12\nL\nChuyển tuyến: 12\nL\n"
+                "Lộ trình:\nTuyến: 12\nL\nChuyển tuyến: 12\nL\n",
+                0,
+                "Điểm đi và điểm đến trùng nhau"},
         CliCase{"TripUnknownEnd",
                 {"--data", "{many}", "--city", "Alpha", "trip", "K", "Z"},
                 "",
