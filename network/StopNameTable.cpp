@@ -8,8 +8,6 @@ namespace BUS {
 
 namespace {
 
-constexpr std::size_t kBlockUnits = std::size_t(1) << 15;
-
 std::uint64_t Load64(const char16_t* p) {
     std::uint64_t w = 0;
     std::memcpy(&w, p, sizeof w);
@@ -32,33 +30,42 @@ bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
     return true;
 }
 
+__extension__ using U128 = unsigned __int128;
+
+// The two halves of a 128-bit product folded into one word.
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+    const U128 product = U128(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
 } // namespace
 
 std::uint64_t StopNameTable::Hash(CStringView s) {
-    // Four units at a time, each step a multiply and a shift; then a final mix (splitmix64's) so
-    // that the low bits, which index the table, depend on every unit.
+    // Each step one 64 x 64 -> 128-bit multiply whose halves are folded (wyhash's mixing): a
+    // dozen units cost two multiplies instead of a chain of one per four units.
+    constexpr std::uint64_t k0 = 0xA0761D6478BD642FULL;
+    constexpr std::uint64_t k1 = 0xE7037ED1A0B428DBULL;
+    constexpr std::uint64_t k2 = 0x8EBC6AF09C88C6E3ULL;
     const char16_t* p = s.data();
-    std::size_t n = s.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
-    for (; n >= 4; n -= 4, p += 4) {
-        h = (h ^ Load64(p)) * 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 31;
-    }
-    if (n > 0) {
-        std::uint64_t w = p[0];
-        if (n > 1) {
-            w |= std::uint64_t(p[1]) << 16;
+    const std::size_t n = s.size();
+    std::uint64_t seed = k0 ^ n;
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    if (n >= 4) {
+        // Eight units a step; then the last eight units of the name (four twice for a name of
+        // four to eight), overlapping what came before.
+        std::size_t left = n;
+        for (; left > 8; left -= 8, p += 8) {
+            seed = Fold(Load64(p) ^ k1, Load64(p + 4) ^ seed);
         }
-        if (n > 2) {
-            w |= std::uint64_t(p[2]) << 32;
+        a = Load64(n > 8 ? p + left - 8 : p);
+        b = Load64(p + left - 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            a |= std::uint64_t(p[k]) << (16 * k);
         }
-        h = (h ^ w) * 0x94D049BB133111EBULL;
     }
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9ULL;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBULL;
-    return h ^ (h >> 31);
+    return Fold(k1 ^ n, Fold(a ^ k1, b ^ seed) ^ k2);
 }
 
 void StopNameTable::Grow() {
@@ -66,11 +73,11 @@ void StopNameTable::Grow() {
     std::vector<Slot> slots(size);
     const std::size_t mask = size - 1;
     for (const Slot& slot : m_slots) {
-        if (slot.idPlus1 == 0) {
+        if (slot.refPlus1 == 0) {
             continue;
         }
         std::size_t i = slot.hash & mask;
-        while (slots[i].idPlus1 != 0) {
+        while (slots[i].refPlus1 != 0) {
             i = (i + 1) & mask;
         }
         slots[i] = slot;
@@ -78,21 +85,26 @@ void StopNameTable::Grow() {
     m_slots.swap(slots);
 }
 
-const char16_t* StopNameTable::Store(CStringView name) {
-    const std::size_t need = name.size() + 2;
-    if (need > m_freeUnits) {
-        const std::size_t units = std::max(kBlockUnits, need);
-        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
-        m_free = m_blocks.back().get();
-        m_freeUnits = units;
+std::uint32_t StopNameTable::Store(CStringView name, std::uint32_t id) {
+    const std::size_t need = name.size() + 4;
+    if (need > kBlockUnits - m_used) {
+        // References hold the block's index in the bits above the place, and 1 is added to them.
+        if (m_blocks.size() + 1 >= (std::size_t(1) << (32 - kPlaceBits))) {
+            throw std::length_error("stop name table full");
+        }
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(std::max(kBlockUnits, need)));
+        m_used = 0;
     }
-    m_free[0] = static_cast<char16_t>(name.size() & 0xFFFF);
-    m_free[1] = static_cast<char16_t>(name.size() >> 16);
-    std::copy(name.begin(), name.end(), m_free + 2);
-    const char16_t* stored = m_free + 2;
-    m_free += need;
-    m_freeUnits -= need;
-    return stored;
+    char16_t* record = m_blocks.back().get() + m_used;
+    record[0] = static_cast<char16_t>(id & 0xFFFF);
+    record[1] = static_cast<char16_t>(id >> 16);
+    record[2] = static_cast<char16_t>(name.size() & 0xFFFF);
+    record[3] = static_cast<char16_t>(name.size() >> 16);
+    std::copy(name.begin(), name.end(), record + 4);
+    const auto ref = static_cast<std::uint32_t>(((m_blocks.size() - 1) << kPlaceBits) | m_used);
+    // A block of its own for a long name is full at once.
+    m_used = std::min(kBlockUnits, m_used + need);
+    return ref;
 }
 
 std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
@@ -102,20 +114,23 @@ std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
     const auto tag = static_cast<std::uint32_t>(hash);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = hash & mask;
-    for (; m_slots[i].idPlus1 != 0; i = (i + 1) & mask) {
+    for (; m_slots[i].refPlus1 != 0; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
-        if (slot.hash == tag && LengthOf(slot.name) == name.size() &&
-            SameUnits(slot.name, name.data(), name.size())) {
-            return slot.idPlus1 - 1;
+        if (slot.hash != tag) {
+            continue;
+        }
+        const char16_t* record = Record(slot.refPlus1 - 1);
+        if (LengthOf(record) == name.size() && SameUnits(record + 4, name.data(), name.size())) {
+            return IdOf(record);
         }
     }
     if (name.size() > 0xFFFFFFFFu || m_names.size() >= 0xFFFFFFFEu) {
         throw std::length_error("stop name table full");
     }
     const auto id = static_cast<std::uint32_t>(m_names.size());
-    const char16_t* stored = Store(name);
-    m_names.emplace_back(stored, name.size());
-    m_slots[i] = Slot{tag, id + 1, stored};
+    const std::uint32_t ref = Store(name, id);
+    m_names.emplace_back(Record(ref) + 4, name.size());
+    m_slots[i] = Slot{tag, ref + 1};
     return id;
 }
 
@@ -144,8 +159,8 @@ void StopNameTable::InternAll(const std::vector<CStringView>& names,
     if (mask != 0) {
         for (const std::uint64_t h : m_batch) {
             const Slot& slot = m_slots[h & mask];
-            if (slot.idPlus1 != 0) {
-                __builtin_prefetch(slot.name - 2);
+            if (slot.refPlus1 != 0) {
+                __builtin_prefetch(Record(slot.refPlus1 - 1));
             }
         }
     }

@@ -36,28 +36,37 @@ public:
 
 private:
     // A slot: the lower 32 bits of the name's hash (the table's index is taken from them, so
-    // that growing needs nothing but the slots), id + 1 (0 marks an empty slot), and the name,
-    // so that a probe reads the slot and then the name only.
+    // that growing needs nothing but the slots) and where the name's record stands, + 1 (0
+    // marks an empty slot). Eight bytes, so that the table of a large network stays small.
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t idPlus1 = 0;
-        const char16_t* name = nullptr; // its length stands in the two units before it
+        std::uint32_t refPlus1 = 0;
     };
-    static std::uint64_t Hash(CStringView s);
-    static std::size_t LengthOf(const char16_t* name) {
-        return name[-2] | (std::size_t(name[-1]) << 16);
+    // A record: the id (two units, low first), the length (two units, low first), the units.
+    // Its reference: the block's index, then the record's place in the block.
+    static constexpr unsigned kPlaceBits = 15;
+    static constexpr std::size_t kBlockUnits = std::size_t(1) << kPlaceBits;
+    const char16_t* Record(std::uint32_t ref) const {
+        return m_blocks[ref >> kPlaceBits].get() + (ref & (kBlockUnits - 1));
     }
+    static std::uint32_t IdOf(const char16_t* record) {
+        return record[0] | (std::uint32_t(record[1]) << 16);
+    }
+    static std::size_t LengthOf(const char16_t* record) {
+        return record[2] | (std::size_t(record[3]) << 16);
+    }
+    static std::uint64_t Hash(CStringView s);
     void Grow();
     std::uint32_t Probe(CStringView name, std::uint64_t hash);
-    const char16_t* Store(CStringView name);
+    // Writes the record of a new name; returns its reference.
+    std::uint32_t Store(CStringView name, std::uint32_t id);
 
     std::vector<CStringView> m_names; // by id
     std::vector<Slot> m_slots;
     std::vector<std::uint64_t> m_batch;
-    // The names, each after its length in two units (low, high), in blocks that never move.
+    // The records, in blocks that never move; a name longer than a block gets one of its own.
     std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-    char16_t* m_free = nullptr;
-    std::size_t m_freeUnits = 0;
+    std::size_t m_used = kBlockUnits; // units used in the last block
 };
 
 } // namespace BUS
