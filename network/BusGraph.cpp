@@ -32,7 +32,8 @@ constexpr std::size_t kAhead = 16;
 
 BusGraph::BusGraph() : m_generation(NextGeneration()) {}
 
-void BusGraph::BuildStopTable(StopNameTable&& names, const std::vector<std::uint32_t>& lineStops) {
+void BusGraph::BuildStopTable(StopNameTable&& names, const std::vector<std::uint32_t>& lineStops,
+                              const std::vector<std::uint32_t>& lineSizes) {
     // Stop table: the distinct names in ordinal order, nodes 1 to N.
     names.DropLookups();
     std::vector<Resolved> byId(names.Size());
@@ -57,15 +58,17 @@ void BusGraph::BuildStopTable(StopNameTable&& names, const std::vector<std::uint
     // in line order.
     m_dijkstra.edges.reserve(lineStops.size());
     std::size_t at = 0;
-    for (const auto& path : m_paths) {
-        const std::size_t count = path->m_stops.size();
+    for (std::size_t l = 0; l < m_paths.size(); ++l) {
+        BusPath* const path = m_paths[l].get();
+        const std::size_t count = lineSizes[l];
+        path->m_stops.reserve(count);
         int from = 0;
         for (std::size_t j = 0; j < count; ++j, ++at) {
             if (at + kAhead < lineStops.size()) {
                 __builtin_prefetch(&byId[lineStops[at + kAhead]]);
             }
             const Resolved& stop = byId[lineStops[at]];
-            path->m_stops[j] = CStringView(stop.name, stop.length);
+            path->m_stops.emplace_back(stop.name, stop.length);
             if (j > 0) {
                 m_dijkstra.AddEdge(from, stop.number, path->m_nNumber);
             }
@@ -89,6 +92,8 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
     // Every stop of every line, in load order, as its id in the name table.
     StopNameTable names;
     std::vector<std::uint32_t> lineStops;
+    // How many of them each line has: its names are set once the stop table exists.
+    std::vector<std::uint32_t> lineSizes;
 
     RouteLineReader reader;
     RouteLine line;
@@ -108,13 +113,12 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
             BusPath& path = *m_paths.back();
             path.m_nNumber = line.route.value;
             names.InternAll(line.stops, lineStops);
-            // The names are set once the stop table exists.
-            path.m_stops.resize(line.stops.size());
+            lineSizes.push_back(static_cast<std::uint32_t>(line.stops.size()));
         }
         reader.Close();
     }
 
-    BuildStopTable(std::move(names), lineStops);
+    BuildStopTable(std::move(names), lineStops, lineSizes);
     m_generation = NextGeneration();
     return report;
 }

@@ -65,9 +65,10 @@ public:
 private:
     std::uint64_t m_generation;
     // The stop table, the graph and the lines' stop names, from the names of a load (used up on
-    // the way, so that their memory is given back early) and the name of every stop of every
-    // line in load order.
-    void BuildStopTable(StopNameTable&& names, const std::vector<std::uint32_t>& lineStops);
+    // the way, so that their memory is given back early), the name of every stop of every line
+    // in load order and the number of stops of each line.
+    void BuildStopTable(StopNameTable&& names, const std::vector<std::uint32_t>& lineStops,
+                        const std::vector<std::uint32_t>& lineSizes);
 };
 
 } // namespace BUS
