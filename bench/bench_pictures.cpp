@@ -58,7 +58,7 @@ const LargeCity& Large() {
         std::filesystem::remove(path);
         c->positions = picture::StopPositions(c->graph.m_stopNames.size());
         for (const netgen::StopPlace& place : netgen::StopPlaces(options)) {
-            c->positions.Set(picture::StopNumberOf(c->graph, place.name), {place.lat, place.lon});
+            c->positions.Add(picture::StopNumberOf(c->graph, place.name), {place.lat, place.lon});
         }
         c->map = std::make_unique<picture::MapNetwork>(c->graph, c->positions);
         c->ok = c->map->SegmentCount() > 0;

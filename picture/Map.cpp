@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <unordered_set>
 
 namespace picture {
@@ -108,21 +109,33 @@ void MapView::ZoomAt(double factor, double x, double y) {
 
 // ---- StopPositions ----
 
-void StopPositions::Set(int stop, GeoPoint point) {
+void StopPositions::Add(int stop, GeoPoint point) {
     if (stop < 1 || static_cast<std::size_t>(stop) > m_points.size()) {
         return;
     }
-    m_points[static_cast<std::size_t>(stop) - 1] = point;
-    m_known[static_cast<std::size_t>(stop) - 1] = 1;
+    m_points[static_cast<std::size_t>(stop) - 1].push_back(point);
 }
 
-bool StopPositions::Has(int stop) const {
-    return stop >= 1 && static_cast<std::size_t>(stop) <= m_known.size() &&
-           m_known[static_cast<std::size_t>(stop) - 1] != 0;
+std::span<const GeoPoint> StopPositions::Of(int stop) const {
+    if (stop < 1 || static_cast<std::size_t>(stop) > m_points.size()) {
+        return {};
+    }
+    return m_points[static_cast<std::size_t>(stop) - 1];
 }
 
 bool StopPositions::Empty() const {
-    return std::find(m_known.begin(), m_known.end(), std::uint8_t{1}) == m_known.end();
+    return std::all_of(m_points.begin(), m_points.end(),
+                       [](const std::vector<GeoPoint>& p) { return p.empty(); });
+}
+
+StopPositions PositionsOf(const BUS::StopCoordinates& coordinates) {
+    StopPositions positions(coordinates.StopCount());
+    for (std::size_t k = 1; k <= coordinates.StopCount(); ++k) {
+        for (const BUS::Platform& platform : coordinates.PlatformsOf(static_cast<int>(k))) {
+            positions.Add(static_cast<int>(k), {platform.lat, platform.lon});
+        }
+    }
+    return positions;
 }
 
 // ---- MapNetwork ----
@@ -153,40 +166,43 @@ std::vector<Item> ByBucket(const std::vector<Item>& items, std::size_t buckets, 
 
 MapNetwork::MapNetwork(const BUS::BusGraph& graph, const StopPositions& positions) {
     const std::size_t stops = graph.m_stopNames.size();
-    m_stopAt.assign(stops, {});
-    m_known.assign(stops, 0);
+    m_platformFirst.assign(stops + 1, 0);
     for (std::size_t k = 1; k <= stops; ++k) {
-        if (positions.Has(static_cast<int>(k))) {
-            m_stopAt[k - 1] = Project(positions.At(static_cast<int>(k)));
-            m_known[k - 1] = 1;
-            m_bounds.Add(m_stopAt[k - 1]);
+        m_platformFirst[k - 1] = static_cast<std::uint32_t>(m_platforms.size());
+        for (const GeoPoint point : positions.Of(static_cast<int>(k))) {
+            m_platforms.push_back(Project(point));
+            m_bounds.Add(m_platforms.back());
         }
     }
+    m_platformFirst[stops] = static_cast<std::uint32_t>(m_platforms.size());
+    const std::size_t platformCount = m_platforms.size();
 
-    // The lines by stop number, the distinct segments and the routes of each stop.
+    // The lines by stop number, the platform each runs by, the distinct segments and the routes
+    // of each stop.
     m_lineStops = LineStopNumbers(graph);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs; // (smaller, larger) stop
-    for (const std::vector<int>& line : m_lineStops) {
-        int previous = 0;
-        for (const int stop : line) {
-            if (!Has(stop)) {
+    ChooseLinePlatforms();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs; // (smaller, larger) platform
+    for (const std::vector<std::uint32_t>& line : m_linePlatforms) {
+        std::uint32_t previous = kNone;
+        for (const std::uint32_t platform : line) {
+            if (platform == kNone) {
                 continue;
             }
-            if (previous != 0 && previous != stop) {
-                pairs.emplace_back(std::min(previous, stop), std::max(previous, stop));
+            if (previous != kNone && previous != platform) {
+                pairs.emplace_back(std::min(previous, platform), std::max(previous, platform));
             }
-            previous = stop;
+            previous = platform;
         }
     }
-    // Each pair once: filed by its smaller stop, then the few of each stop sorted.
-    std::vector<std::uint32_t> byStop;
+    // Each pair once: filed by its smaller platform, then the few of each platform sorted.
+    std::vector<std::uint32_t> byPlatform;
     pairs = ByBucket(
-        pairs, stops + 1, [](const auto& pair) { return pair.first; }, byStop);
+        pairs, platformCount, [](const auto& pair) { return pair.first; }, byPlatform);
     std::vector<std::uint64_t> keys;
     keys.reserve(pairs.size());
-    for (std::size_t stop = 1; stop <= stops; ++stop) {
-        const auto begin = pairs.begin() + byStop[stop];
-        const auto end = pairs.begin() + byStop[stop + 1];
+    for (std::size_t platform = 0; platform < platformCount; ++platform) {
+        const auto begin = pairs.begin() + byPlatform[platform];
+        const auto end = pairs.begin() + byPlatform[platform + 1];
         std::sort(begin, end);
         for (auto it = begin; it != end; ++it) {
             if (it == begin || it->second != (it - 1)->second) {
@@ -226,8 +242,8 @@ MapNetwork::MapNetwork(const BUS::BusGraph& graph, const StopPositions& position
     std::vector<double> lengths;
     lengths.reserve(keys.size());
     for (const std::uint64_t key : keys) {
-        const WorldPoint a = At(static_cast<int>(key >> 32));
-        const WorldPoint b = At(static_cast<int>(key & 0xFFFFFFFFu));
+        const WorldPoint a = m_platforms[key >> 32];
+        const WorldPoint b = m_platforms[key & 0xFFFFFFFFu];
         lengths.push_back(std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)));
     }
     double longest = 0;
@@ -243,8 +259,8 @@ MapNetwork::MapNetwork(const BUS::BusGraph& graph, const StopPositions& position
     std::vector<std::pair<std::uint32_t, Segment>> filed; // (0 for long ones, else cell + 1)
     filed.reserve(keys.size());
     for (const std::uint64_t key : keys) {
-        const WorldPoint a = At(static_cast<int>(key >> 32));
-        const WorldPoint b = At(static_cast<int>(key & 0xFFFFFFFFu));
+        const WorldPoint a = m_platforms[key >> 32];
+        const WorldPoint b = m_platforms[key & 0xFFFFFFFFu];
         const Segment segment{a.x, a.y, b.x, b.y};
         const bool longer = std::abs(a.x - b.x) > cell || std::abs(a.y - b.y) > cell;
         const std::uint32_t at =
@@ -262,11 +278,12 @@ MapNetwork::MapNetwork(const BUS::BusGraph& graph, const StopPositions& position
     m_longCount = first[1];
     m_cellFirst.assign(first.begin() + 1, first.end());
 
-    // The stops, by cell, the most served first in each.
+    // The platforms, by cell, those of the most served stops first in each.
     std::vector<StopPoint> points;
+    points.reserve(platformCount);
     for (std::size_t k = 1; k <= stops; ++k) {
-        if (m_known[k - 1] != 0) {
-            points.push_back({m_stopAt[k - 1], static_cast<int>(k), m_routeCount[k - 1]});
+        for (std::uint32_t p = m_platformFirst[k - 1]; p < m_platformFirst[k]; ++p) {
+            points.push_back({m_platforms[p], static_cast<int>(k), m_routeCount[k - 1]});
         }
     }
     m_stops = ByBucket(
@@ -355,23 +372,126 @@ std::vector<MapNetwork::StopPoint> MapNetwork::StopsIn(const WorldBox& box) cons
     return found;
 }
 
-bool MapNetwork::Has(int stop) const {
-    return stop >= 1 && static_cast<std::size_t>(stop) <= m_known.size() &&
-           m_known[static_cast<std::size_t>(stop) - 1] != 0;
+std::span<const WorldPoint> MapNetwork::PlatformsOf(int stop) const {
+    if (stop < 1 || static_cast<std::size_t>(stop) >= m_platformFirst.size()) {
+        return {};
+    }
+    const std::size_t k = static_cast<std::size_t>(stop);
+    return std::span<const WorldPoint>(m_platforms)
+        .subspan(m_platformFirst[k - 1], m_platformFirst[k] - m_platformFirst[k - 1]);
+}
+
+namespace {
+
+double Distance2(WorldPoint a, WorldPoint b) {
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+} // namespace
+
+std::uint32_t MapNetwork::NearestPlatform(int stop, WorldPoint near) const {
+    if (stop < 1 || static_cast<std::size_t>(stop) >= m_platformFirst.size()) {
+        return kNone;
+    }
+    const std::size_t k = static_cast<std::size_t>(stop);
+    std::uint32_t best = kNone;
+    double bestDistance = 0;
+    for (std::uint32_t p = m_platformFirst[k - 1]; p < m_platformFirst[k]; ++p) {
+        const double d = Distance2(m_platforms[p], near);
+        if (best == kNone || d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+WorldPoint MapNetwork::Nearest(int stop, WorldPoint near) const {
+    return m_platforms[NearestPlatform(stop, near)];
+}
+
+void MapNetwork::ChooseLinePlatforms() {
+    m_linePlatforms.clear();
+    m_linePlatforms.reserve(m_lineStops.size());
+    // For each line, of all the ways through its stops' platforms the shortest: the bus runs by
+    // the platforms that lie on its way. Found stop by stop, keeping for each platform of a stop
+    // the shortest way that ends there (most stops have one or two platforms).
+    std::vector<double> cost;
+    std::vector<double> nextCost;
+    std::vector<std::vector<std::uint32_t>> from; // by step: the platform before, per platform
+    for (const std::vector<int>& stops : m_lineStops) {
+        std::vector<std::uint32_t> chosen(stops.size(), kNone);
+        std::vector<std::size_t> steps; // positions of the stops with platforms
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            if (!PlatformsOf(stops[i]).empty()) {
+                steps.push_back(i);
+            }
+        }
+        if (steps.empty()) {
+            m_linePlatforms.push_back(std::move(chosen));
+            continue;
+        }
+        const auto firstOf = [this](int stop) {
+            return m_platformFirst[static_cast<std::size_t>(stop) - 1];
+        };
+        from.assign(steps.size(), {});
+        cost.assign(PlatformsOf(stops[steps[0]]).size(), 0.0);
+        for (std::size_t k = 1; k < steps.size(); ++k) {
+            const int before = stops[steps[k - 1]];
+            const int here = stops[steps[k]];
+            const std::span<const WorldPoint> a = PlatformsOf(before);
+            const std::span<const WorldPoint> b = PlatformsOf(here);
+            nextCost.assign(b.size(), 0.0);
+            from[k].assign(b.size(), 0);
+            for (std::size_t j = 0; j < b.size(); ++j) {
+                double best = -1;
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    const double d = cost[i] + std::sqrt(Distance2(a[i], b[j]));
+                    if (best < 0 || d < best) {
+                        best = d;
+                        from[k][j] = static_cast<std::uint32_t>(i);
+                    }
+                }
+                nextCost[j] = best;
+            }
+            cost.swap(nextCost);
+        }
+        std::uint32_t at =
+            static_cast<std::uint32_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+        for (std::size_t k = steps.size(); k-- > 0;) {
+            chosen[steps[k]] = firstOf(stops[steps[k]]) + at;
+            if (k > 0) {
+                at = from[k][at];
+            }
+        }
+        m_linePlatforms.push_back(std::move(chosen));
+    }
+}
+
+std::optional<WorldPoint> MapNetwork::LinePoint(int line, int position) const {
+    if (line < 0 || static_cast<std::size_t>(line) >= m_linePlatforms.size()) {
+        return std::nullopt;
+    }
+    const std::vector<std::uint32_t>& chosen = m_linePlatforms[static_cast<std::size_t>(line)];
+    if (position < 0 || static_cast<std::size_t>(position) >= chosen.size() ||
+        chosen[static_cast<std::size_t>(position)] == kNone) {
+        return std::nullopt;
+    }
+    return m_platforms[chosen[static_cast<std::size_t>(position)]];
 }
 
 std::vector<WorldPoint> MapNetwork::LinePoints(int line, int from, int to) const {
     std::vector<WorldPoint> points;
-    if (line < 0 || static_cast<std::size_t>(line) >= m_lineStops.size()) {
+    if (line < 0 || static_cast<std::size_t>(line) >= m_linePlatforms.size()) {
         return points;
     }
-    const std::vector<int>& stops = m_lineStops[static_cast<std::size_t>(line)];
-    const int last = to < 0 ? static_cast<int>(stops.size()) - 1
-                            : std::min(to, static_cast<int>(stops.size()) - 1);
+    const std::vector<std::uint32_t>& chosen = m_linePlatforms[static_cast<std::size_t>(line)];
+    const int last = to < 0 ? static_cast<int>(chosen.size()) - 1
+                            : std::min(to, static_cast<int>(chosen.size()) - 1);
     for (int i = std::max(0, from); i <= last; ++i) {
-        const int stop = stops[static_cast<std::size_t>(i)];
-        if (Has(stop)) {
-            points.push_back(At(stop));
+        const std::uint32_t platform = chosen[static_cast<std::size_t>(i)];
+        if (platform != kNone) {
+            points.push_back(m_platforms[platform]);
         }
     }
     return points;
@@ -392,15 +512,86 @@ WorldBox MapHighlight::Bounds() const {
     return box;
 }
 
+namespace {
+
+using Points = std::vector<std::optional<WorldPoint>>;
+
+// Where a ride runs by each of its stops: along its line as the map draws it, or, for a ride
+// whose line is not known, from each stop's platform to the nearest platform of the next.
+Points RidePoints(const MapNetwork& network, const TripLeg& ride) {
+    Points points(ride.stops.size());
+    const bool onLine = ride.line >= 0 &&
+                        static_cast<std::size_t>(ride.line) < network.LineCount() &&
+                        ride.board >= 0 &&
+                        static_cast<std::size_t>(ride.board) + ride.stops.size() <=
+                            network.LineStops(ride.line).size();
+    std::optional<WorldPoint> previous;
+    for (std::size_t k = 0; k < ride.stops.size(); ++k) {
+        const int stop = ride.stops[k].stop;
+        if (onLine) {
+            points[k] = network.LinePoint(ride.line, ride.board + static_cast<int>(k));
+        } else if (network.Has(stop)) {
+            points[k] = previous ? network.Nearest(stop, *previous) : network.At(stop);
+        }
+        previous = points[k] ? points[k] : previous;
+    }
+    return points;
+}
+
+std::optional<WorldPoint> First(const Points& points) {
+    for (const auto& p : points) {
+        if (p) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<WorldPoint> Last(const Points& points) {
+    for (auto it = points.rbegin(); it != points.rend(); ++it) {
+        if (*it) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 MapHighlight HighlightTrip(const MapNetwork& network, const Trip& trip) {
     MapHighlight highlight;
-    bool rideSeen = false;
-    const auto mark = [&](const TripStop& stop, bool change, Rgb colour) {
-        if (network.Has(stop.stop)) {
-            highlight.marks.push_back({network.At(stop.stop), stop.stop, change, colour});
+    const std::size_t legs = trip.legs.size();
+    // The rides first, along their lines; then each walk from where the leg before it ends to
+    // where the one after it starts, so that the trip is drawn without a gap.
+    std::vector<Points> at(legs);
+    for (std::size_t i = 0; i < legs; ++i) {
+        if (trip.legs[i].IsRide()) {
+            at[i] = RidePoints(network, trip.legs[i]);
         }
-    };
-    for (std::size_t i = 0; i < trip.legs.size(); ++i) {
+    }
+    for (std::size_t i = 0; i < legs; ++i) {
+        const TripLeg& walk = trip.legs[i];
+        if (walk.IsRide() || walk.stops.size() < 2) {
+            continue;
+        }
+        const int from = walk.stops.front().stop;
+        const int to = walk.stops.back().stop;
+        std::optional<WorldPoint> start = i > 0 ? Last(at[i - 1]) : std::nullopt;
+        std::optional<WorldPoint> end = i + 1 < legs ? First(at[i + 1]) : std::nullopt;
+        if (!start && network.Has(from)) {
+            start =
+                end ? network.Nearest(from, *end)
+                    : (network.Has(to) ? network.Nearest(from, network.At(to)) : network.At(from));
+        }
+        if (!end && network.Has(to)) {
+            end = start ? network.Nearest(to, *start) : network.At(to);
+        }
+        at[i] = {start, end};
+    }
+
+    bool rideSeen = false;
+    std::unordered_set<int> named;
+    for (std::size_t i = 0; i < legs; ++i) {
         const TripLeg& leg = trip.legs[i];
         if (leg.stops.empty()) {
             continue;
@@ -408,49 +599,52 @@ MapHighlight HighlightTrip(const MapNetwork& network, const Trip& trip) {
         MapHighlight::Path path;
         path.colour = leg.IsRide() ? RouteColour(leg.route) : kMutedInk;
         path.dotted = !leg.IsRide();
-        for (const TripStop& stop : leg.stops) {
-            highlight.stops.push_back(stop.stop);
-            if (network.Has(stop.stop)) {
-                path.points.push_back(network.At(stop.stop));
+        for (std::size_t k = 0; k < leg.stops.size() && k < at[i].size(); ++k) {
+            if (!at[i][k]) {
+                continue;
+            }
+            path.points.push_back(*at[i][k]);
+            const int stop = leg.stops[k].stop;
+            if (stop != 0 && named.insert(stop).second) {
+                highlight.named.push_back({stop, *at[i][k]});
             }
         }
-        if (i == 0) {
-            mark(leg.stops.front(), false, path.colour);
-        }
         rideSeen = rideSeen || leg.IsRide();
-        const bool nextRide = i + 1 < trip.legs.size() && trip.legs[i + 1].IsRide();
-        const bool change = nextRide && rideSeen;
-        mark(leg.stops.back(), change, change ? kInk : path.colour);
+        const bool change = i + 1 < legs && trip.legs[i + 1].IsRide() && rideSeen;
+        if (i == 0 && First(at[i])) {
+            highlight.marks.push_back({*First(at[i]), leg.stops.front().stop, false, path.colour});
+        }
+        if (Last(at[i])) {
+            highlight.marks.push_back(
+                {*Last(at[i]), leg.stops.back().stop, change, change ? kInk : path.colour});
+        }
         highlight.paths.push_back(std::move(path));
     }
-    // A stop is named once, where it first comes.
-    std::unordered_set<int> seen;
-    std::erase_if(highlight.stops,
-                  [&seen](int stop) { return stop == 0 || !seen.insert(stop).second; });
     return highlight;
 }
 
 MapHighlight HighlightRoute(const MapNetwork& network, const BUS::BusGraph& graph, int route) {
     MapHighlight highlight;
-    std::unordered_set<int> seen;
+    std::unordered_set<int> named;
     for (std::size_t line = 0; line < graph.m_paths.size() && line < network.LineCount(); ++line) {
         if (graph.m_paths[line]->m_nNumber != route) {
             continue;
         }
+        const int index = static_cast<int>(line);
         MapHighlight::Path path;
         path.colour = RouteColour(route);
-        path.points = network.LinePoints(static_cast<int>(line));
-        const std::vector<int>& stops = network.LineStops(static_cast<int>(line));
-        for (const int stop : stops) {
-            if (stop != 0 && seen.insert(stop).second) {
-                highlight.stops.push_back(stop);
+        path.points = network.LinePoints(index);
+        const std::vector<int>& stops = network.LineStops(index);
+        Points points(stops.size());
+        for (std::size_t k = 0; k < stops.size(); ++k) {
+            points[k] = network.LinePoint(index, static_cast<int>(k));
+            if (points[k] && stops[k] != 0 && named.insert(stops[k]).second) {
+                highlight.named.push_back({stops[k], *points[k]});
             }
         }
-        for (const int end :
-             {stops.empty() ? 0 : stops.front(), stops.empty() ? 0 : stops.back()}) {
-            if (network.Has(end)) {
-                highlight.marks.push_back({network.At(end), end, false, path.colour});
-            }
+        if (First(points)) {
+            highlight.marks.push_back({*First(points), stops.front(), false, path.colour});
+            highlight.marks.push_back({*Last(points), stops.back(), false, path.colour});
         }
         highlight.paths.push_back(std::move(path));
     }
@@ -520,7 +714,7 @@ private:
 } // namespace
 
 std::vector<MapLabel> PlaceLabels(const MapNetwork& network, const MapView& view,
-                                  std::span<const int> highlighted,
+                                  std::span<const MapHighlight::Named> highlighted,
                                   const std::function<int(int stop)>& textWidth, int textHeight,
                                   const LabelRules& rules) {
     std::vector<MapLabel> labels;
@@ -533,12 +727,11 @@ std::vector<MapLabel> PlaceLabels(const MapNetwork& network, const MapView& view
     }
     Occupancy taken(view.Width(), view.Height());
     std::unordered_set<int> done;
-    const auto place = [&](int stop) {
-        if (static_cast<int>(labels.size()) >= rules.maxLabels || !network.Has(stop) ||
-            !done.insert(stop).second) {
+    // A stop is named once, at the first of its points that has room for the name.
+    const auto place = [&](int stop, WorldPoint at) {
+        if (static_cast<int>(labels.size()) >= rules.maxLabels || done.contains(stop)) {
             return;
         }
-        const WorldPoint at = network.At(stop);
         const double x = view.ScreenX(at.x);
         const double y = view.ScreenY(at.y);
         if (x < 0 || y < 0 || x > view.Width() || y > view.Height()) {
@@ -552,14 +745,15 @@ std::vector<MapLabel> PlaceLabels(const MapNetwork& network, const MapView& view
             if (box.x0 >= 0 && box.x1 <= view.Width() && box.y0 >= 0 && box.y1 <= view.Height() &&
                 taken.Free(box)) {
                 taken.Take(box);
+                done.insert(stop);
                 labels.push_back({stop, box.x0, box.y0, width, textHeight});
                 return;
             }
         }
     };
     if (nameHighlighted) {
-        for (const int stop : highlighted) {
-            place(stop);
+        for (const MapHighlight::Named& stop : highlighted) {
+            place(stop.stop, stop.at);
         }
     }
     if (nameOthers) {
@@ -567,7 +761,7 @@ std::vector<MapLabel> PlaceLabels(const MapNetwork& network, const MapView& view
             if (static_cast<int>(labels.size()) >= rules.maxLabels) {
                 break;
             }
-            place(point.stop);
+            place(point.stop, point.at);
         }
     }
     return labels;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "network/BusGraph.h"
+#include "network/StopCoordinates.h"
 #include "picture/Palette.h"
 #include "picture/Trip.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -86,34 +89,41 @@ private:
     double m_maxScale = 1e12;
 };
 
-// Where each stop of a network is, one point per stop (the mean of its platforms): what the map
-// needs of the coordinates file. A stop without coordinates has no point and is left out of the
-// lines (the line goes straight from the stop before it to the stop after it).
+// The platforms of each stop of a network, as the coordinates file gives them: what the map needs
+// of it. A stop may have several (the two sides of a road, or, in real files, places of one name
+// kilometres apart); a stop without any is left out of the lines, which go straight from the
+// stop before it to the stop after it.
 class StopPositions {
 public:
     StopPositions() = default;
-    explicit StopPositions(std::size_t stops) : m_points(stops), m_known(stops, 0) {}
+    explicit StopPositions(std::size_t stops) : m_points(stops) {}
     std::size_t StopCount() const { return m_points.size(); }
-    void Set(int stop, GeoPoint point);
-    bool Has(int stop) const;
-    // The point of a stop that Has one.
-    GeoPoint At(int stop) const { return m_points[static_cast<std::size_t>(stop) - 1]; }
-    // True when no stop has a point: the map has nothing to draw.
+    // Adds a platform to stop `stop` (from 1); a number that is no stop is passed over.
+    void Add(int stop, GeoPoint point);
+    // The platforms of `stop` in the order added; empty for one without and for no stop.
+    std::span<const GeoPoint> Of(int stop) const;
+    bool Has(int stop) const { return !Of(stop).empty(); }
+    // True when no stop has a platform: the map has nothing to draw.
     bool Empty() const;
 
 private:
-    std::vector<GeoPoint> m_points;
-    std::vector<std::uint8_t> m_known;
+    std::vector<std::vector<GeoPoint>> m_points;
 };
 
+// The platforms of every stop of `coordinates`.
+StopPositions PositionsOf(const BUS::StopCoordinates& coordinates);
+
 // The network as the map draws it: every route line as a polyline in world coordinates, the
-// segments between stops each once (a return line over the same stops adds nothing), filed in
-// a grid so that a view finds the ones it shows without looking at the others.
+// segments between platforms each once (a return line over the same platforms adds nothing),
+// filed in a grid so that a view finds the ones it shows without looking at the others.
+// Where a stop has several platforms, a line runs by one of them: at each stop the one nearest
+// the platform it came from, and at its first stop the one nearest any platform of its second.
+// So a line through one of two far-apart places of one name keeps to that place.
 class MapNetwork {
 public:
     MapNetwork(const BUS::BusGraph& graph, const StopPositions& positions);
 
-    // A segment between two stops, its ends in world coordinates.
+    // A segment between two platforms, its ends in world coordinates.
     struct Segment {
         double x1, y1, x2, y2;
     };
@@ -124,32 +134,42 @@ public:
     // All segments, for a view that shows the whole network.
     std::span<const Segment> Segments() const { return m_segments; }
 
-    // The stops with a position, and how many routes serve each (for which names come first).
+    // A platform of a stop, with how many routes serve the stop (for which names come first).
     struct StopPoint {
         WorldPoint at;
         int stop = 0;
         int routes = 0;
     };
-    // The stops inside `box`, the most served first.
+    // The platforms inside `box`, those of the most served stops first.
     std::vector<StopPoint> StopsIn(const WorldBox& box) const;
 
-    bool Has(int stop) const;
-    WorldPoint At(int stop) const { return m_stopAt[static_cast<std::size_t>(stop) - 1]; }
-    // The line's stops that have a position, in travel order, as world points.
+    bool Has(int stop) const { return !PlatformsOf(stop).empty(); }
+    std::span<const WorldPoint> PlatformsOf(int stop) const;
+    // The platform of `stop` nearest `near`; its first when `near` is not given. The stop must
+    // have one.
+    WorldPoint At(int stop) const { return PlatformsOf(stop).front(); }
+    WorldPoint Nearest(int stop, WorldPoint near) const;
+    // Where line `line` runs by its stops from position `from` to `to` (to < 0: its last), in
+    // travel order; stops without a platform are left out.
     std::vector<WorldPoint> LinePoints(int line, int from = 0, int to = -1) const;
+    // Where line `line` runs by its stop at `position`; none when that stop has no platform.
+    std::optional<WorldPoint> LinePoint(int line, int position) const;
     // The stops of every line by number (0 where the stop table lacks the name).
     const std::vector<int>& LineStops(int line) const {
         return m_lineStops[static_cast<std::size_t>(line)];
     }
     std::size_t LineCount() const { return m_lineStops.size(); }
-    // The box of every stop with a position.
+    // The box of every platform.
     const WorldBox& Bounds() const { return m_bounds; }
 
 private:
-    std::vector<WorldPoint> m_stopAt;
-    std::vector<std::uint8_t> m_known;
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    std::vector<std::uint32_t> m_platformFirst; // stop k's: m_platforms[first[k - 1] .. first[k])
+    std::vector<WorldPoint> m_platforms;
     std::vector<int> m_routeCount;
     std::vector<std::vector<int>> m_lineStops;
+    std::vector<std::vector<std::uint32_t>> m_linePlatforms; // by line and position, or kNone
     WorldBox m_bounds;
 
     // Segments sorted by grid cell; m_cellFirst[c] .. m_cellFirst[c + 1] are cell c's. Those
@@ -161,6 +181,8 @@ private:
     std::vector<StopPoint> m_stops; // sorted by cell, then most served first
     std::vector<std::uint32_t> m_stopCellFirst;
 
+    std::uint32_t NearestPlatform(int stop, WorldPoint near) const;
+    void ChooseLinePlatforms();
     int CellOf(double x, double y) const;
     void CellRange(const WorldBox& box, int& x0, int& y0, int& x1, int& y1) const;
 };
@@ -178,19 +200,27 @@ struct MapHighlight {
         bool change = false; // a ring: a change of ride
         Rgb colour;
     };
+    // A stop of the trip or route where it stands on it, to be named before any other.
+    struct Named {
+        int stop = 0;
+        WorldPoint at;
+    };
     std::vector<Path> paths;
-    std::vector<Mark> marks; // where one boards, alights, changes, starts and ends a walk
-    std::vector<int> stops;  // every stop of the trip or route, to be named first
+    std::vector<Mark> marks;  // where one boards, alights, changes, starts and ends a walk
+    std::vector<Named> named; // every stop of the trip or route, each once, in its order
     WorldBox Bounds() const;
 };
-// The highlight of a trip: each ride along its line's stops, each walk straight, in the strip's
-// colours. Stops without a position are left out.
+// The highlight of a trip: each ride along its line as the map draws the line (a ride whose line
+// is not known from platform to nearest platform), each walk straight from where the leg before
+// it ends to where the one after it starts, in the strip's colours. Stops without a platform are
+// left out.
 MapHighlight HighlightTrip(const MapNetwork& network, const Trip& trip);
 // The highlight of route `route`: each of its lines, its first and last stops marked.
 MapHighlight HighlightRoute(const MapNetwork& network, const BUS::BusGraph& graph, int route);
 
 // Which stop names a view shows, and where, so that no two overlap: the highlighted stops first
-// (in their order), then the others by the number of routes serving them. A name goes right of
+// (in their order, where they stand on the trip), then the others by the number of routes
+// serving them, each stop once. A name goes right of
 // its stop, or left where right is taken or off the view; a name that fits nowhere is left out.
 struct MapLabel {
     int stop = 0;
@@ -203,12 +233,12 @@ struct LabelRules {
     // Other stops are named once the view shows less than this many metres per pixel; the
     // highlighted ones from `highlightMetresPerPixel`.
     double metresPerPixel = 6;
-    double highlightMetresPerPixel = 40;
+    double highlightMetresPerPixel = 80;
     int maxLabels = 400;
     int gap = 4; // between a stop and its name
 };
 std::vector<MapLabel> PlaceLabels(const MapNetwork& network, const MapView& view,
-                                  std::span<const int> highlighted,
+                                  std::span<const MapHighlight::Named> highlighted,
                                   const std::function<int(int stop)>& textWidth, int textHeight,
                                   const LabelRules& rules = {});
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <variant>
 
 namespace picture {
 
@@ -28,14 +29,8 @@ int Trip::WalkMetres() const {
 }
 
 int Trip::Seconds() const {
-    return kSecondsPerStopRidden * StopsRidden() + kSecondsPerChange * Changes() + WalkMetres();
-}
-
-int Minutes(int seconds) {
-    if (seconds <= 0) {
-        return 0;
-    }
-    return std::max(1, (seconds + 30) / 60);
+    return trip::kSecondsPerStop * StopsRidden() + trip::kSecondsPerChange * Changes() +
+           WalkMetres();
 }
 
 int StopNumberOf(const BUS::BusGraph& graph, CStringView name) {
@@ -86,6 +81,7 @@ TripLeg RideLeg(const BUS::BusGraph& graph, int line, int board, int alight) {
     leg.kind = TripLeg::Kind::Ride;
     leg.route = path.m_nNumber;
     leg.line = line;
+    leg.board = board;
     for (int i = board; i <= alight; ++i) {
         const CStringView name = path.m_stops[static_cast<std::size_t>(i)];
         leg.stops.push_back({CString(name), StopNumberOf(graph, name)});
@@ -105,6 +101,50 @@ TripLeg WalkLeg(const BUS::BusGraph& graph, int from, int to, int metres) {
     leg.stops = {{name(from), from}, {name(to), to}};
     leg.metres = metres;
     return leg;
+}
+
+Trip TripOfOption(const BUS::BusGraph& graph, const trip::Option& option) {
+    Trip out;
+    for (const trip::Leg& leg : option.legs) {
+        if (const auto* ride = std::get_if<trip::Ride>(&leg)) {
+            out.legs.push_back(RideLeg(graph, ride->line, ride->board, ride->alight));
+        } else {
+            const auto& walk = std::get<trip::Walk>(leg);
+            out.legs.push_back(WalkLeg(graph, walk.from, walk.to, walk.metres));
+        }
+    }
+    return out;
+}
+
+Trip TripOfRides(const BUS::BusGraph& graph, std::span<const TripRide> rides) {
+    Trip out;
+    for (const TripRide& ride : rides) {
+        if (ride.line == nullptr || ride.board >= ride.alight) {
+            continue;
+        }
+        const auto found =
+            std::find_if(graph.m_paths.begin(), graph.m_paths.end(),
+                         [&ride](const auto& path) { return path.get() == ride.line; });
+        if (found == graph.m_paths.end()) {
+            throw std::out_of_range("TripOfRides: a line of another network");
+        }
+        out.legs.push_back(RideLeg(graph, static_cast<int>(found - graph.m_paths.begin()),
+                                   ride.board, ride.alight));
+    }
+    return out;
+}
+
+std::vector<Trip> TripsOfAnswer(const BUS::BusGraph& graph, const TwoRouteTripRides& answer) {
+    std::vector<Trip> trips;
+    if (answer.direct) {
+        trips.push_back(TripOfRides(graph, std::span<const TripRide>(&*answer.direct, 1)));
+        return trips;
+    }
+    trips.reserve(answer.changes.size());
+    for (const std::array<TripRide, 2>& change : answer.changes) {
+        trips.push_back(TripOfRides(graph, change));
+    }
+    return trips;
 }
 
 } // namespace picture

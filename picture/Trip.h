@@ -2,7 +2,10 @@
 
 #include "base/CString.h"
 #include "network/BusGraph.h"
+#include "trip/JourneyPlanner.h"
+#include "trip/TripSearch.h"
 
+#include <span>
 #include <vector>
 
 // A trip as the pictures draw it: rides and walks with the names and numbers of their stops. It
@@ -18,8 +21,9 @@ struct TripStop {
 struct TripLeg {
     enum class Kind { Ride, Walk };
     Kind kind = Kind::Ride;
-    int route = 0; // a ride's route number
-    int line = -1; // a ride's line: its position in the network's route list, -1 when not known
+    int route = 0;  // a ride's route number
+    int line = -1;  // a ride's line: its position in the network's route list, -1 when not known
+    int board = -1; // where on that line the ride boards (stops[0]), -1 when not known
     // A ride: the stops from boarding to alighting, both included (two or more). A walk: where
     // it starts and where it ends.
     std::vector<TripStop> stops;
@@ -42,13 +46,6 @@ struct Trip {
     int Seconds() const;
 };
 
-inline constexpr int kSecondsPerStopRidden = 120;
-inline constexpr int kSecondsPerChange = 300;
-
-// Minutes as a traveller reads an estimate: to the nearest minute, at least 1 for anything
-// longer than nothing.
-int Minutes(int seconds);
-
 // The number of the stop named exactly `name` in `graph`'s stop table, 0 when there is none.
 int StopNumberOf(const BUS::BusGraph& graph, CStringView name);
 // The stop numbers of every line's stops, lines in route list order (0 for a name the stop
@@ -62,5 +59,14 @@ std::vector<std::vector<int>> LineStopNumbers(const BUS::BusGraph& graph);
 TripLeg RideLeg(const BUS::BusGraph& graph, int line, int board, int alight);
 // A walk between stops `from` and `to` (numbers from 1) of `graph`.
 TripLeg WalkLeg(const BUS::BusGraph& graph, int from, int to, int metres);
+
+// The trip of one of the journey planner's options, planned on `graph`.
+Trip TripOfOption(const BUS::BusGraph& graph, const trip::Option& option);
+// A trip of the find-trip answer: its rides as the answer gives them. A ride that boards and
+// alights at one stop (the start is the change stop) rides nothing and is left out.
+Trip TripOfRides(const BUS::BusGraph& graph, std::span<const TripRide> rides);
+// Every trip of a find-trip answer, in its order: the direct trip alone, or each trip with a
+// change.
+std::vector<Trip> TripsOfAnswer(const BUS::BusGraph& graph, const TwoRouteTripRides& answer);
 
 } // namespace picture

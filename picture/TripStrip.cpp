@@ -1,6 +1,7 @@
 #include "picture/TripStrip.h"
 
 #include "base/StringOps.h"
+#include "trip/PlanText.h"
 
 namespace picture {
 
@@ -23,25 +24,29 @@ Rgb MarkerColourOf(const TripLeg& leg) {
 
 } // namespace
 
-CString TripSummaryText(const Trip& trip) {
-    const int rides = trip.Rides();
-    const int walk = trip.WalkMetres();
-    CString out;
-    if (rides > 0) {
-        out = FormatInt(rides) + u" tuyến" + kDot + FormatInt(trip.StopsRidden()) + u" trạm";
-        if (walk > 0) {
-            out += kDot + (u"đi bộ " + FormatInt(walk)) + u" m";
-        }
-    } else {
-        out = u"Đi bộ " + FormatInt(walk) + u" m";
+CString TripSummaryText(const Trip& journey) {
+    // The planner's own summary of an option with these figures: the same words everywhere.
+    trip::Option option;
+    option.rides = journey.Rides();
+    option.changes = journey.Changes();
+    option.stopsRidden = journey.StopsRidden();
+    option.walkMetres = journey.WalkMetres();
+    option.seconds = journey.Seconds();
+    return trip::OptionSummary(option);
+}
+
+CString MinutesText(int seconds) {
+    // As the planner's texts round them: to the nearest minute, and under half a minute said so.
+    const int minutes = (seconds + 30) / 60;
+    if (minutes == 0) {
+        return u"dưới 1 phút";
     }
-    out += kDot + (u"khoảng " + FormatInt(Minutes(trip.Seconds()))) + u" phút";
-    return out;
+    return u"khoảng " + FormatInt(minutes) + u" phút";
 }
 
 CString RideDetailText(const TripLeg& ride) {
-    return FormatInt(ride.Hops()) + u" trạm" + kDot + u"khoảng " +
-           FormatInt(Minutes(kSecondsPerStopRidden * ride.Hops())) + u" phút";
+    return FormatInt(ride.Hops()) + u" trạm" + kDot +
+           MinutesText(trip::kSecondsPerStop * ride.Hops());
 }
 
 CString WalkText(const TripLeg& walk) {
@@ -49,12 +54,11 @@ CString WalkText(const TripLeg& walk) {
     if (walk.metres == 0) {
         return out + u"cùng nơi";
     }
-    return out + u"khoảng " + FormatInt(Minutes(walk.metres)) + u" phút";
+    return out + MinutesText(walk.metres);
 }
 
 CString ChangeText() {
-    return CString(u"Chuyển tuyến") + kDot + u"khoảng " + FormatInt(Minutes(kSecondsPerChange)) +
-           u" phút";
+    return CString(u"Chuyển tuyến") + kDot + MinutesText(trip::kSecondsPerChange);
 }
 
 CString PassedText(int count, bool expanded) {

@@ -26,9 +26,12 @@
 // starts or ends (a ride's before a walk's).
 namespace picture {
 
-// The whole trip in a line: "2 tuyến · 17 trạm · đi bộ 150 m · khoảng 43 phút", without the
-// walk when there is none, and "Đi bộ 300 m · khoảng 5 phút" for a walk alone.
-CString TripSummaryText(const Trip& trip);
+// The whole trip in a line, as the journey planner sums up an option: "2 tuyến · 17 trạm · đi
+// bộ 150 m · khoảng 43 phút", without the walk when there is none, and "Đi bộ 300 m · khoảng 5
+// phút" for a walk alone.
+CString TripSummaryText(const Trip& journey);
+// "khoảng 14 phút": seconds to the nearest minute; "dưới 1 phút" under half a minute.
+CString MinutesText(int seconds);
 // "7 trạm · khoảng 14 phút"
 CString RideDetailText(const TripLeg& ride);
 // "Đi bộ 150 m · khoảng 3 phút"; "Đi bộ 0 m · cùng nơi" between two stops of one place.

@@ -1,9 +1,11 @@
 #include "ui/DlgFindBusPath.h"
 
 #include "base/StringOps.h"
+#include "picture/Trip.h"
 #include "platform/WaitCursor.h"
 #include "trip/PlanText.h"
 #include "trip/TripSearch.h"
+#include "ui/PictureDialogs.h"
 #include "ui/resource.h"
 
 #include <unordered_set>
@@ -26,6 +28,7 @@ constexpr char16_t kTripHeading[] = u"Lộ trình:";
 
 const NotifyEntry<DlgFindBusPath> kMessageMap[] = {
     {IDC_BUTTON_FIND, Notification::Clicked, &DlgFindBusPath::OnFind},
+    {IDC_BUTTON_VIEW_TRIP, Notification::Clicked, &DlgFindBusPath::OnViewTrip},
     {IDC_CHECK_TWO_ROUTES, Notification::Clicked, &DlgFindBusPath::OnTwoRoutes},
     {IDC_CHECK_SUGGEST, Notification::Clicked, &DlgFindBusPath::OnSuggest},
     {IDC_COMBO_START, Notification::SelChange, &DlgFindBusPath::OnSelChangeStart},
@@ -62,6 +65,10 @@ void DlgFindBusPath::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_COMBO_START, m_comboStart);
     DDX_Control(pDX, IDC_COMBO_END, m_comboEnd);
     DDX_Text(pDX, IDC_EDIT_RESULT, m_shown);
+    // There are trips to draw while the box shows the planner's options or the answer's trips.
+    if (QWidget* view = ControlWidget(IDC_BUTTON_VIEW_TRIP); view && !pDX->m_bSaveAndValidate) {
+        view->setEnabled(HasTripsToDraw());
+    }
     DDX_Text(pDX, IDC_STATIC_START_ROUTES, m_startRoutes);
     DDX_Text(pDX, IDC_STATIC_END_ROUTES, m_endRoutes);
     DDX_Check(pDX, IDC_CHECK_TWO_ROUTES, m_twoRoutes);
@@ -187,6 +194,7 @@ void DlgFindBusPath::OnStopChanged(const CComboBox& list, CString& routes, int& 
     if (now != stop) {
         stop = now;
         m_result.clear();
+        m_shownOptions.clear();
         m_shown.clear();
     }
     UpdateData(false);
@@ -220,6 +228,7 @@ void DlgFindBusPath::OnFind() {
     }
     CWaitCursor wait;
     m_result.clear();
+    m_shownOptions.clear();
     const int start = StopOf(m_comboStart);
     const int end = StopOf(m_comboEnd);
     // A list without a stop names no stop: there is no trip to look for.
@@ -262,6 +271,7 @@ CString DlgFindBusPath::Suggestions(int start, int end) {
     if (options.empty()) {
         return {};
     }
+    m_shownOptions = options;
     return CString(kSuggestions) + u"\r\n" + trip::PlanText(*m_pGraph, options);
 }
 
@@ -281,6 +291,44 @@ CString DlgFindBusPath::TwoRouteAnswer(const CString& startName, const CString& 
 void DlgFindBusPath::ShowAnswer(CString shown) {
     m_shown = std::move(shown);
     UpdateData(false);
+}
+
+void DlgFindBusPath::OnViewTrip() {
+    UpdateData(true);
+    const int start = StopOf(m_comboStart);
+    const int end = StopOf(m_comboEnd);
+    if (m_pGraph == nullptr || !HasTripsToDraw() || start == 0 || end == 0 || start == end) {
+        return;
+    }
+    // The trips in the order the box shows them: the planner's options, then the answer's.
+    std::vector<picture::Trip> trips;
+    for (const trip::Option& option : m_shownOptions) {
+        trips.push_back(picture::TripOfOption(*m_pGraph, option));
+    }
+    if (m_twoRoutes != 0 && !m_result.empty()) {
+        CWaitCursor wait;
+        // The same search as the answer's, its trips as rides to draw.
+        const TwoRouteTripRides rides = FindTwoRouteTripRides(
+            *m_pGraph, m_startRoutes, m_endRoutes,
+            m_pGraph->m_stopNames[static_cast<std::size_t>(start - 1)],
+            m_pGraph->m_stopNames[static_cast<std::size_t>(end - 1)], kMaxShownTrips);
+        for (picture::Trip& trip : picture::TripsOfAnswer(*m_pGraph, rides)) {
+            trips.push_back(std::move(trip));
+        }
+    }
+    std::erase_if(trips, [](const picture::Trip& trip) { return trip.legs.empty(); });
+    if (trips.empty()) {
+        return;
+    }
+    DlgTripPicture picture;
+    picture.m_trips = std::move(trips);
+    picture.m_pGraph = m_pGraph;
+    picture.m_pMap = m_pMap;
+    picture.DoModal();
+}
+
+bool DlgFindBusPath::HasTripsToDraw() const {
+    return !m_shown.empty() && (!m_shownOptions.empty() || (m_twoRoutes != 0 && !m_result.empty()));
 }
 
 const search::StopIndex* DlgFindBusPath::StopIndex() {

@@ -9,10 +9,16 @@
 
 #include <optional>
 
+namespace picture {
+class MapNetwork;
+}
+
 // The find-trip dialog: a start and an end stop, the routes serving each, and the trip answer on
 // Find. The lists show the stops in Vietnamese order; each entry keeps its stop's stop-table
 // position (stop number - 1) as its item data, and that is what every search receives. Either
-// stop is picked from its list or found by typing a few letters of its name.
+// stop is picked from its list or found by typing a few letters of its name. "Xem" draws the
+// trips the box shows, the planner's and the answer's (and shows them on the map where the city
+// has coordinates).
 class DlgFindBusPath : public CDialog {
 public:
     explicit DlgFindBusPath(QWidget* parent = nullptr);
@@ -40,8 +46,11 @@ public:
     // chosen last, for the next time.
     int m_startStop = 0;
     int m_endStop = 0;
+    // The city's map for the trip pictures; null when the city has no coordinates. Not owned.
+    const picture::MapNetwork* m_pMap = nullptr;
 
     void OnFind();
+    void OnViewTrip();
     void OnTwoRoutes();
     void OnSelChangeStart();
     void OnSelChangeEnd();
@@ -76,6 +85,8 @@ private:
     // is empty, then the answer.
     CString AnswerToShow(int start, int end);
     void ShowAnswer(CString shown);
+    // Whether the box shows trips that "Xem" can draw.
+    bool HasTripsToDraw() const;
 
     // Typing a stop's name: the stops matching `typed`, one entry per place, best first.
     platform::FoundEntries FindStops(const CString& typed);
@@ -88,6 +99,7 @@ private:
     std::optional<search::PlaceTable> m_ownPlaces;
     std::optional<ui::StopOrder> m_ownOrder;
     std::optional<ui::TripPlanner> m_ownPlanner;
+    std::vector<trip::Option> m_shownOptions; // the planner's options the box shows
 };
 
 // The answer as the box shows it: the trips with a change one blank line apart, so that each

@@ -273,10 +273,8 @@ void MapWidget::PaintHighlight(QPainter& painter) {
     if (MetresPerPixel() <= kTripDotsMetresPerPixel) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ToQColor(picture::kWhite));
-        for (const int stop : m_highlight.stops) {
-            if (m_network.Has(stop)) {
-                painter.drawEllipse(ToScreen(m_view, m_network.At(stop)), 1.6, 1.6);
-            }
+        for (const picture::MapHighlight::Named& stop : m_highlight.named) {
+            painter.drawEllipse(ToScreen(m_view, stop.at), 1.6, 1.6);
         }
     }
     for (const picture::MapHighlight::Mark& mark : m_highlight.marks) {
@@ -293,13 +291,16 @@ void MapWidget::PaintLabels(QPainter& painter) {
     bold.setBold(true);
     const QFontMetrics plainMetrics(plain);
     const QFontMetrics boldMetrics(bold);
-    const std::unordered_set<int> chosen(m_highlight.stops.begin(), m_highlight.stops.end());
+    std::unordered_set<int> chosen;
+    for (const picture::MapHighlight::Named& stop : m_highlight.named) {
+        chosen.insert(stop.stop);
+    }
     const auto width = [&](int stop) {
         const QString name = StopName(stop);
         return (chosen.contains(stop) ? boldMetrics : plainMetrics).horizontalAdvance(name) + 4;
     };
     m_labels =
-        picture::PlaceLabels(m_network, m_view, m_highlight.stops, width, boldMetrics.height() + 2);
+        picture::PlaceLabels(m_network, m_view, m_highlight.named, width, boldMetrics.height() + 2);
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (const picture::MapLabel& label : m_labels) {
         const QRectF box(label.x, label.y, label.width, label.height);

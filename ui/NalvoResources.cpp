@@ -81,6 +81,9 @@ std::vector<DialogTemplate> MakeDialogs() {
           // Enter in the dialog searches; the caption's OK ends it.
           {IDC_BUTTON_FIND, ControlKind::PushButton, u"Tìm", Visible | TabStop | DefPushButton,
            QRect(111, 64, 38, 14)},
+          // The trips of the answer drawn, and on the map where the city has one.
+          {IDC_BUTTON_VIEW_TRIP, ControlKind::PushButton, u"Xem", Visible | TabStop,
+           QRect(70, 64, 38, 14)},
           {IDC_LABEL_START_ROUTES, ControlKind::Static, u"Tuyến", Visible | Group,
            QRect(7, 21, 38, 8)},
           {IDC_STATIC_START_ROUTES, ControlKind::Static, u"Static", Visible | Border | Group,

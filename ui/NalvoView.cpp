@@ -119,6 +119,7 @@ void CNalvoView::OnRouteList() {
     }
     DlgBusPath dlg;
     dlg.m_pGraph = &m_graph;
+    dlg.m_pMap = Map();
     dlg.DoModal();
 }
 
@@ -127,6 +128,23 @@ const search::StopIndex& CNalvoView::StopIndex() {
         m_stopIndex = search::StopIndex(m_graph);
     }
     return m_stopIndex;
+}
+
+void CNalvoView::LoadRouteFiles(std::vector<CString> files) {
+    LoadNetwork(files);
+}
+
+const picture::MapNetwork* CNalvoView::Map() {
+    if (m_map.generation != m_graph.Generation()) {
+        CWaitCursor wait;
+        const BUS::StopCoordinates* coordinates = m_planner.CoordinatesFor(m_graph);
+        const picture::StopPositions positions =
+            coordinates != nullptr ? picture::PositionsOf(*coordinates) : picture::StopPositions();
+        m_map.map =
+            positions.Empty() ? nullptr : std::make_unique<picture::MapNetwork>(m_graph, positions);
+        m_map.generation = m_graph.Generation();
+    }
+    return m_map.map.get();
 }
 
 void CNalvoView::OnFindTrip() {
@@ -141,6 +159,7 @@ void CNalvoView::OnFindTrip() {
     dlg.m_pStopOrder = &m_stopOrder;
     dlg.m_pPlanner = &m_planner;
     dlg.m_suggest = m_lastTrip.suggest;
+    dlg.m_pMap = Map();
     // The stops of the last trip asked for, while the network is the one they were chosen in.
     if (m_lastTrip.generation == m_graph.Generation()) {
         dlg.m_startStop = m_lastTrip.start;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/BusGraph.h"
+#include "picture/Map.h"
 #include "search/Places.h"
 #include "search/StopSearch.h"
 #include "ui/StopOrder.h"
@@ -9,7 +10,9 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 
@@ -37,8 +40,14 @@ public:
 
     // The network, for a caller that may load it (the stop index follows its generation).
     BUS::BusGraph& Graph() { return m_graph; }
+    // Loads the network of the route files `files` (one path each), as the city command does,
+    // so that the files beside them (the coordinates) are found too.
+    void LoadRouteFiles(std::vector<CString> files);
     // The folded names of the network's stops, made once per load, when first needed.
     const search::StopIndex& StopIndex();
+    // The loaded city's map, from the coordinates read beside its route files, made once per
+    // load when first needed; null when no stop has coordinates: the pictures offer no map then.
+    const picture::MapNetwork* Map();
 
     // The city loaded: its file name in the city folder, and the name it is shown by; both
     // empty when no city was chosen (the name is the storage card's when its files were loaded).
@@ -85,6 +94,10 @@ private:
         int end = 0;
         int suggest = 0;
     } m_lastTrip;
+    struct CityMap {
+        std::uint64_t generation = 0; // of the network it was made for; 0: not made
+        std::unique_ptr<picture::MapNetwork> map;
+    } m_map;
     QLabel* m_notice = nullptr;
     QTimer m_noticeTimer;
 };

@@ -30,6 +30,10 @@ public:
 
     // The platforms read for `graph` as it is now; none when they were read for another state.
     std::size_t PlatformCount(const BUS::BusGraph& graph) const;
+    // The coordinates read for `graph` as it is now; null when they were read for another state.
+    const BUS::StopCoordinates* CoordinatesFor(const BUS::BusGraph& graph) const {
+        return m_coordinatesFor == graph.Generation() ? &m_coordinates : nullptr;
+    }
 
 private:
     BUS::StopCoordinates m_coordinates;

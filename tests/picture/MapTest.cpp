@@ -141,10 +141,10 @@ protected:
         testsupport::LoadText(graph, dir.Path(),
                               "1\tA - B - C\n1\tC - B - A\n2\tA - X - C\n3\tD\n");
         positions = picture::StopPositions(graph.m_stopNames.size());
-        positions.Set(Stop("A"), {10.00, 106.00});
-        positions.Set(Stop("B"), {10.01, 106.00});
-        positions.Set(Stop("C"), {10.01, 106.01});
-        positions.Set(Stop("D"), {10.02, 106.02});
+        positions.Add(Stop("A"), {10.00, 106.00});
+        positions.Add(Stop("B"), {10.01, 106.00});
+        positions.Add(Stop("C"), {10.01, 106.01});
+        positions.Add(Stop("D"), {10.02, 106.02});
     }
     int Stop(const char* name) const { return picture::StopNumberOf(graph, U(name)); }
 
@@ -172,6 +172,71 @@ TEST_F(SmallMap, EachSegmentOnceAndStopsWithoutCoordinatesLeftOut) {
     EXPECT_EQ(stops[3].stop, Stop("D"));
 }
 
+TEST_F(SmallMap, EveryPlatformOfTheCoordinatesFile) {
+    // B has a platform on each side of the road; X none.
+    const std::string tsv = "name\tlat\tlon\n"
+                            "A\t10.0\t106.0\n"
+                            "B\t10.01\t106.0\n"
+                            "B\t10.0102\t106.0004\n";
+    const BUS::StopCoordinates coordinates = BUS::StopCoordinates::Read(graph, {&tsv});
+    const picture::StopPositions read = picture::PositionsOf(coordinates);
+    ASSERT_EQ(read.StopCount(), graph.m_stopNames.size());
+    ASSERT_EQ(read.Of(Stop("B")).size(), 2u);
+    EXPECT_NEAR(read.Of(Stop("B"))[1].lat, 10.0102, 1e-12);
+    EXPECT_NEAR(read.Of(Stop("B"))[1].lon, 106.0004, 1e-12);
+    EXPECT_EQ(read.Of(Stop("A")).size(), 1u);
+    EXPECT_FALSE(read.Has(Stop("X")));
+    EXPECT_FALSE(read.Empty());
+    // No coordinates file: no platform at all, and the map has nothing to draw.
+    EXPECT_TRUE(picture::PositionsOf(BUS::StopCoordinates::Read(graph, {nullptr})).Empty());
+}
+
+// Two places of one name far apart, as real files have them (a chain's stores across a city):
+// each line keeps to the one it passes, and a trip's walk is drawn between the platforms it
+// joins, not across the city.
+//
+//   P -7-> M(west) -7-> Q          R -8-> M(east) -8-> S        M(west) is 20 km from M(east)
+TEST(PlatformsFarApart, EachLineAndWalkKeepsToItsOwnPlace) {
+    testsupport::TempDir dir;
+    BUS::BusGraph graph;
+    testsupport::LoadText(graph, dir.Path(), "7\tP - M - Q\n8\tR - M - S\n");
+    const auto stop = [&graph](const char* name) { return picture::StopNumberOf(graph, U(name)); };
+    picture::StopPositions positions(graph.m_stopNames.size());
+    positions.Add(stop("P"), {10.000, 106.000});
+    positions.Add(stop("M"), {10.000, 106.190}); // east first: a line must not take it blindly
+    positions.Add(stop("M"), {10.000, 106.002});
+    positions.Add(stop("Q"), {10.000, 106.004});
+    positions.Add(stop("R"), {10.000, 106.188});
+    positions.Add(stop("S"), {10.000, 106.192});
+    const picture::MapNetwork map(graph, positions);
+    ASSERT_EQ(map.SegmentCount(), 4u);
+    const double metres = picture::MetresPerWorldUnit(10.0);
+    for (const picture::MapNetwork::Segment& s : map.Segments()) {
+        const double length = std::hypot(s.x2 - s.x1, s.y2 - s.y1) * metres;
+        EXPECT_LT(length, 300) << "a segment across the city";
+    }
+    const std::vector<picture::WorldPoint> west = map.LinePoints(0);
+    ASSERT_EQ(west.size(), 3u);
+    EXPECT_NEAR(west[1].x, picture::Project({10.0, 106.002}).x, 1e-12);
+    const std::vector<picture::WorldPoint> east = map.LinePoints(1);
+    EXPECT_NEAR(east[1].x, picture::Project({10.0, 106.190}).x, 1e-12);
+    // The first stop of a line, with its second stop: the platform that line goes on from.
+    const picture::MapNetwork starts(graph, positions);
+    EXPECT_NEAR(starts.LinePoints(0)[0].x, picture::Project({10.0, 106.000}).x, 1e-12);
+
+    // On route 7 to M, then on foot to the other M's platform? No: a walk from M to S drawn from
+    // where route 7 left M to the platform of S nearest it, and named where it is drawn.
+    const picture::Trip trip{
+        {picture::RideLeg(graph, 0, 0, 1), picture::WalkLeg(graph, stop("M"), stop("Q"), 220)}};
+    const picture::MapHighlight highlight = picture::HighlightTrip(map, trip);
+    ASSERT_EQ(highlight.paths.size(), 2u);
+    ASSERT_EQ(highlight.paths[1].points.size(), 2u);
+    EXPECT_NEAR(highlight.paths[1].points[0].x, picture::Project({10.0, 106.002}).x, 1e-12);
+    EXPECT_NEAR(highlight.paths[1].points[1].x, picture::Project({10.0, 106.004}).x, 1e-12);
+    const picture::WorldBox box = highlight.Bounds();
+    EXPECT_LT(box.Width() * metres, 600);
+}
+
 TEST_F(SmallMap, HighlightOfATripAndOfARoute) {
     const picture::MapNetwork map(graph, positions);
     // Route 1 from A to B, change to... a ride of route 1 A-B-C then a walk C to D.
@@ -183,7 +248,11 @@ TEST_F(SmallMap, HighlightOfATripAndOfARoute) {
     EXPECT_EQ(highlight.paths[0].colour, picture::RouteColour(1));
     EXPECT_FALSE(highlight.paths[0].dotted);
     EXPECT_TRUE(highlight.paths[1].dotted);
-    EXPECT_EQ(highlight.stops, (std::vector<int>{Stop("A"), Stop("B"), Stop("C"), Stop("D")}));
+    std::vector<int> named;
+    for (const picture::MapHighlight::Named& stop : highlight.named) {
+        named.push_back(stop.stop);
+    }
+    EXPECT_EQ(named, (std::vector<int>{Stop("A"), Stop("B"), Stop("C"), Stop("D")}));
     ASSERT_EQ(highlight.marks.size(), 3u); // A, C, D
     EXPECT_FALSE(highlight.marks[1].change);
     const WorldBox box = highlight.Bounds();
@@ -201,7 +270,7 @@ TEST_F(SmallMap, HighlightOfATripAndOfARoute) {
     const picture::MapHighlight route = picture::HighlightRoute(map, graph, 2);
     ASSERT_EQ(route.paths.size(), 1u);
     EXPECT_EQ(route.paths[0].points.size(), 2u); // X has no point
-    EXPECT_EQ(route.stops.size(), 3u);           // but it is one of the route's stops
+    EXPECT_EQ(route.named.size(), 2u);           // nor a place to be named at
     EXPECT_EQ(route.marks.size(), 2u);
 }
 
@@ -225,7 +294,7 @@ protected:
                 continue;
             }
             const double spread = random.Below(50) == 0 ? 0.5 : 0.05;
-            positions.Set(static_cast<int>(k), {10.7 + spread * random.Below(10000) / 10000.0,
+            positions.Add(static_cast<int>(k), {10.7 + spread * random.Below(10000) / 10000.0,
                                                 106.6 + spread * random.Below(10000) / 10000.0});
         }
     }
@@ -288,7 +357,12 @@ TEST_F(GeneratedMap, NamesAppearAsOneZoomsAndNeverOverlap) {
     view.SetSize(240, 300);
     view.SetScaleLimits(1, 1e12);
     view.Fit(map.Bounds(), 8, 1e-6);
-    const std::vector<int> highlighted = {1, 2, 3};
+    std::vector<picture::MapHighlight::Named> highlighted;
+    for (const int stop : {1, 2, 3}) {
+        if (map.Has(stop)) {
+            highlighted.push_back({stop, map.At(stop)});
+        }
+    }
     const auto width = [](int stop) { return 40 + stop % 50; };
     // The whole city on a handheld: too small to name anything.
     EXPECT_TRUE(picture::PlaceLabels(map, view, highlighted, width, 12).empty());

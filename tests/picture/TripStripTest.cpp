@@ -5,6 +5,7 @@
 #include "testing/NetworkChecks.h"
 #include "testing/TestSupport.h"
 #include "tests/picture/FixedMeasure.h"
+#include "trip/PlanText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -186,6 +187,63 @@ TEST_F(Trips, UnfoldingARideListsItsStopsInOrder) {
     ExpectContinuousAxis(rows);
     EXPECT_EQ(rows[4].stop, Stop("B"));
     EXPECT_TRUE(rows[3].expanded);
+}
+
+// ---- Trips made from the answers ----
+
+TEST_F(Trips, TheFindTripAnswerGivesItsTripsInOrder) {
+    // A to E on route 3 alone: the direct trip.
+    const TwoRouteTripRides direct = FindTwoRouteTripRides(graph, u"3", u"3", u"A", u"E", 200);
+    ASSERT_TRUE(direct.direct);
+    const std::vector<Trip> one = picture::TripsOfAnswer(graph, direct);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(SameText("summary none | 1 tuyến · 4 trạm · khoảng 8 phút\n"
+                         "stop stop | A (bold)\n"
+                         "ride none | 4 trạm · khoảng 8 phút [3]\n"
+                         "stops dots | Qua 3 điểm dừng ▸\n"
+                         "stop stop | E (bold)\n",
+                         Describe(picture::TripStripRows(one[0]))));
+    // B to G: route 3 to D, then 86.
+    const TwoRouteTripRides change = FindTwoRouteTripRides(graph, u"3", u"86", u"B", u"G", 200);
+    ASSERT_FALSE(change.direct);
+    const std::vector<Trip> trips = picture::TripsOfAnswer(graph, change);
+    ASSERT_EQ(trips.size(), change.changes.size());
+    ASSERT_FALSE(trips.empty());
+    ASSERT_EQ(trips[0].legs.size(), 2u);
+    EXPECT_EQ(trips[0].legs[0].route, 3);
+    EXPECT_EQ(Utf8(trips[0].legs[0].stops.front().name), "B");
+    EXPECT_EQ(Utf8(trips[0].legs[0].stops.back().name), "D");
+    EXPECT_EQ(trips[0].legs[1].route, 86);
+    EXPECT_EQ(Utf8(trips[0].legs[1].stops.back().name), "G");
+    EXPECT_EQ(trips[0].legs[0].line, 0);
+    EXPECT_EQ(trips[0].legs[1].line, 1);
+}
+
+TEST_F(Trips, APlannerOptionBecomesItsLegs) {
+    trip::Option option;
+    option.legs = {trip::Walk{Stop("X"), Stop("A"), 120}, trip::Ride{3, 0, 0, 3},
+                   trip::Ride{86, 1, 0, 2}, trip::Walk{Stop("G"), Stop("H"), 250},
+                   trip::Ride{12, 2, 0, 3}};
+    const Trip made = picture::TripOfOption(graph, option);
+    const Trip expected = WalksAndThreeRides();
+    EXPECT_EQ(Describe(picture::TripStripRows(made)), Describe(picture::TripStripRows(expected)));
+    EXPECT_EQ(made.Seconds(), 120 * 8 + 300 * 2 + 370);
+    // The summary is the planner's own.
+    option.rides = 3;
+    option.changes = 2;
+    option.stopsRidden = 8;
+    option.walkMetres = 370;
+    option.seconds = made.Seconds();
+    EXPECT_EQ(picture::TripSummaryText(made), trip::OptionSummary(option));
+}
+
+TEST(TripTexts, MinutesAsThePlannerRoundsThem) {
+    EXPECT_EQ(Utf8(picture::MinutesText(0)), "dưới 1 phút");
+    EXPECT_EQ(Utf8(picture::MinutesText(29)), "dưới 1 phút");
+    EXPECT_EQ(Utf8(picture::MinutesText(30)), "khoảng 1 phút");
+    EXPECT_EQ(Utf8(picture::MinutesText(89)), "khoảng 1 phút");
+    EXPECT_EQ(Utf8(picture::MinutesText(90)), "khoảng 2 phút");
+    EXPECT_EQ(Utf8(picture::ChangeText()), "Chuyển tuyến · khoảng 5 phút");
 }
 
 // ---- Laying out and tapping ----

@@ -2,10 +2,15 @@
 // Each test saves a picture of what it checks under screenshots/.
 #include "base/StringOps.h"
 #include "picture/TripStrip.h"
+#include "search/Places.h"
 #include "testing/TestSupport.h"
 #include "tests/ui/GuiTest.h"
+#include "trip/JourneyPlanner.h"
+#include "trip/PlanText.h"
 #include "ui/DlgBusPath.h"
+#include "ui/DlgFindBusPath.h"
 #include "ui/MapWidget.h"
+#include "ui/NalvoView.h"
 #include "ui/PictureDialogs.h"
 #include "ui/StripWidget.h"
 #include "ui/resource.h"
@@ -17,6 +22,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -70,7 +76,7 @@ protected:
             {"Giảng Võ", {21.0270, 105.8200}},   {"Láng Hạ", {21.0150, 105.8150}},
             {"Thái Hà", {21.0120, 105.8200}}};
         for (const auto& [name, at] : places) {
-            positions.Set(Stop(name), at);
+            positions.Add(Stop(name), at);
         }
         return positions;
     }
@@ -333,6 +339,147 @@ TEST_F(TripAndRoutePictures, RouteListOpensThePictureAndFollowsItsBadges) {
     EXPECT_EQ(guitest::ControlText(list, IDC_STATIC_ROUTE_TEXT).rfind("Tuyến86: ", 0), 0u);
 }
 
+TEST_F(TripAndRoutePictures, FindTripDrawsTheTripsOfItsAnswer) {
+    const picture::StopPositions positions = Positions();
+    const picture::MapNetwork map(graph, positions);
+    DlgFindBusPath find;
+    find.m_pGraph = &graph;
+    find.m_pMap = &map;
+    find.m_startStop = Stop("Bờ Hồ");
+    find.m_endStop = Stop("Lò Đúc");
+    ASSERT_TRUE(find.Create());
+    Settle();
+    QWidget* view = find.ControlWidget(IDC_BUTTON_VIEW_TRIP);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(guitest::ControlText(find, IDC_BUTTON_VIEW_TRIP), "Xem");
+    // Nothing to draw before Find.
+    EXPECT_FALSE(view->isEnabled());
+    ASSERT_TRUE(find.PressButton(IDC_BUTTON_FIND));
+    EXPECT_EQ(guitest::ControlText(find, IDC_EDIT_RESULT).rfind("Tuyến: 3", 0), 0u);
+    ASSERT_TRUE(view->isEnabled());
+    SaveScreenshot(find.Window(), "picture-find-trip-view-button");
+
+    std::vector<std::vector<std::string>> seen;
+    bool mapOffered = false;
+    guitest::ModalScript script([&](CDialog& shown) {
+        auto* picture = dynamic_cast<DlgTripPicture*>(&shown);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->m_trips.size(), 1u);
+        seen.push_back(RowTexts(*picture->Strip()));
+        mapOffered = picture->MapButton()->isVisible();
+    });
+    ASSERT_TRUE(find.PressButton(IDC_BUTTON_VIEW_TRIP));
+    ASSERT_EQ(seen.size(), 1u);
+    // The ride from where one boards: the answer's text prints the whole line, the picture the
+    // part ridden.
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"summary: 1 tuyến · 4 trạm · khoảng 8 phút",
+                                                 "stop: Bờ Hồ", "ride: 4 trạm · khoảng 8 phút [3]",
+                                                 "stops: Qua 3 điểm dừng ▸", "stop: Lò Đúc"}));
+    EXPECT_TRUE(mapOffered);
+    // The text answer is as it was.
+    EXPECT_EQ(guitest::ControlText(find, IDC_EDIT_RESULT).rfind("Tuyến: 3", 0), 0u);
+}
+
+TEST_F(TripAndRoutePictures, FindTripDrawsEveryTripWithAChange) {
+    DlgFindBusPath find;
+    find.m_pGraph = &graph;
+    find.m_startStop = Stop("Hàng Đào");
+    find.m_endStop = Stop("Cầu Giấy");
+    ASSERT_TRUE(find.Create());
+    Settle();
+    QWidget* view = find.ControlWidget(IDC_BUTTON_VIEW_TRIP);
+    ASSERT_TRUE(find.PressButton(IDC_BUTTON_FIND));
+    ASSERT_TRUE(view->isEnabled());
+    std::size_t trips = 0;
+    std::vector<std::string> rows;
+    bool mapOffered = true;
+    guitest::ModalScript script([&](CDialog& shown) {
+        auto* picture = dynamic_cast<DlgTripPicture*>(&shown);
+        ASSERT_NE(picture, nullptr);
+        trips = picture->m_trips.size();
+        rows = RowTexts(*picture->Strip());
+        mapOffered = picture->MapButton()->isVisible();
+        SaveScreenshot(picture->Window(), "picture-trip-from-find-trip");
+    });
+    ASSERT_TRUE(find.PressButton(IDC_BUTTON_VIEW_TRIP));
+    EXPECT_GE(trips, 1u);
+    EXPECT_EQ(rows, (std::vector<std::string>{"summary: 2 tuyến · 4 trạm · khoảng 13 phút",
+                                              "stop: Hàng Đào", "ride: 2 trạm · khoảng 4 phút [3]",
+                                              "stops: Qua 1 điểm dừng ▸", "change: Trần Khánh Dư",
+                                              "ride: 2 trạm · khoảng 4 phút [86]",
+                                              "stops: Qua 1 điểm dừng ▸", "stop: Cầu Giấy"}));
+    // A city without coordinates: no map to offer.
+    EXPECT_FALSE(mapOffered);
+
+    // Another stop: the answer goes, and with it the trips to draw.
+    find.m_startStop = 0;
+    const std::vector<std::string> entries = guitest::Entries(find, IDC_COMBO_START);
+    const auto kimMa = std::find(entries.begin(), entries.end(), "Kim Mã");
+    ASSERT_NE(kimMa, entries.end());
+    ASSERT_TRUE(find.ChooseEntry(IDC_COMBO_START, static_cast<int>(kimMa - entries.begin())));
+    EXPECT_FALSE(view->isEnabled());
+    // Kim Mã to Cầu Giấy: no route serves both, no change joins them; nothing to draw.
+    ASSERT_TRUE(find.PressButton(IDC_BUTTON_FIND));
+    EXPECT_FALSE(view->isEnabled());
+}
+
+TEST_F(TripAndRoutePictures, FindTripDrawsThePlannersOptionsFirst) {
+    DlgFindBusPath find;
+    find.m_pGraph = &graph;
+    find.m_startStop = Stop("Hàng Đào");
+    find.m_endStop = Stop("Cầu Giấy");
+    find.m_suggest = 1; // the planner's options above the answer
+    ASSERT_TRUE(find.Create());
+    Settle();
+    ASSERT_TRUE(find.PressButton(IDC_BUTTON_FIND));
+    const std::string shown = guitest::ControlText(find, IDC_EDIT_RESULT);
+    ASSERT_EQ(shown.rfind("Gợi ý:", 0), 0u) << shown;
+    std::vector<std::string> summaries;
+    guitest::ModalScript script([&](CDialog& dlg) {
+        auto* picture = dynamic_cast<DlgTripPicture*>(&dlg);
+        ASSERT_NE(picture, nullptr);
+        for (const picture::Trip& trip : picture->m_trips) {
+            summaries.push_back(Utf8(picture::TripSummaryText(trip)));
+        }
+    });
+    ASSERT_TRUE(find.PressButton(IDC_BUTTON_VIEW_TRIP));
+    // The planner's one option (3 to Trần Khánh Dư, then 86), then the answer's one trip: the
+    // same rides, in the box's order.
+    EXPECT_EQ(summaries, (std::vector<std::string>{"2 tuyến · 4 trạm · khoảng 13 phút",
+                                                   "2 tuyến · 4 trạm · khoảng 13 phút"}));
+    // Each summary as the box writes it above its option.
+    EXPECT_NE(shown.find(summaries[0]), std::string::npos);
+}
+
+TEST_F(TripAndRoutePictures, TheViewOffersTheMapOnlyForACityWithCoordinates) {
+    testsupport::TempDir dir;
+    const std::string withFile = dir.Write("Hanoi.txt", testsupport::Utf16RouteFile(kCity));
+    dir.Write("Hanoi.stops.tsv", "name\tlat\tlon\nBờ Hồ\t21.0287\t105.8522\n"
+                                 "Lò Đúc\t21.0150\t105.8580\nKim Mã\t21.0320\t105.8030\n");
+    const std::string without = dir.Write("Hue.txt", testsupport::Utf16RouteFile(kCity));
+    CNalvoView view;
+    view.LoadRouteFiles({text::FromNativeBytes(withFile)});
+    const picture::MapNetwork* map = view.Map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->Has(picture::StopNumberOf(view.Graph(), U("Bờ Hồ"))));
+    // The route list and the find-trip dialog are handed it.
+    std::vector<bool> handed;
+    guitest::ModalScript script([&](CDialog& dlg) {
+        if (auto* list = dynamic_cast<DlgBusPath*>(&dlg)) {
+            handed.push_back(list->m_pMap == map);
+        } else if (auto* find = dynamic_cast<DlgFindBusPath*>(&dlg)) {
+            handed.push_back(find->m_pMap == map);
+        }
+        dlg.PressButton(IDOK);
+    });
+    view.OnRouteList();
+    view.OnFindTrip();
+    EXPECT_EQ(handed, (std::vector<bool>{true, true}));
+    // Another city, without a coordinates file: no map, and the pictures offer none.
+    view.LoadRouteFiles({text::FromNativeBytes(without)});
+    EXPECT_EQ(view.Map(), nullptr);
+}
+
 // ---- The long route and the map of Hồ Chí Minh City ----
 
 std::filesystem::path HoChiMinh() {
@@ -377,6 +524,123 @@ TEST(PicturesOfHoChiMinh, LongRouteOnTheHandheldAndTheDesktop) {
     Settle();
     EXPECT_TRUE(dlg.TwoColumns());
     SaveScreenshot(dlg.Window(), "picture-route-hcm-55-800x600");
+}
+
+// "10, Độc Lập" to Trung tâm Dưỡng Lão, the planner's option of three rides with two walks,
+// drawn as a strip and on the map of the whole city, on the handheld and on the desktop.
+TEST(PicturesOfHoChiMinh, TripWithWalksAndThreeRidesOnTheMap) {
+    const std::filesystem::path file = HoChiMinh() / "HoChiMinh.txt";
+    if (!std::filesystem::exists(file) ||
+        !std::filesystem::exists(HoChiMinh() / "HoChiMinh.stops.tsv")) {
+        GTEST_SKIP() << "no " << file << " with its coordinates: the real networks are not here";
+    }
+    BUS::BusGraph graph;
+    const std::vector<CString> files = {text::FromNativeBytes(file.string())};
+    ASSERT_TRUE(graph.LoadFiles(files).unopened.empty());
+    const BUS::StopCoordinates coordinates = BUS::StopCoordinates::Load(graph, files);
+    const picture::StopPositions positions = picture::PositionsOf(coordinates);
+    const picture::MapNetwork map(graph, positions);
+    ASSERT_GT(map.SegmentCount(), 3000u);
+
+    const search::PlaceTable places(graph);
+    const trip::PlannerNetwork planner(graph, coordinates, places.PlaceOfStops(), 400);
+    const int from = picture::StopNumberOf(graph, U("10, Độc Lập"));
+    const int to = picture::StopNumberOf(graph, U("Trung tâm Dưỡng Lão"));
+    ASSERT_NE(from, 0);
+    ASSERT_NE(to, 0);
+    const std::vector<trip::Option> options = trip::Plan(planner, from, to, 3, 400);
+    const auto three = std::find_if(options.begin(), options.end(),
+                                    [](const trip::Option& o) { return o.rides == 3; });
+    ASSERT_NE(three, options.end());
+    ASSERT_GT(three->walkMetres, 0);
+    std::vector<int> walks;
+    for (const trip::Leg& leg : three->legs) {
+        if (const auto* walk = std::get_if<trip::Walk>(&leg)) {
+            walks.push_back(walk->metres);
+        }
+    }
+    ASSERT_EQ(walks.size(), 2u);
+    std::vector<picture::Trip> trips;
+    for (const trip::Option& option : options) {
+        trips.push_back(picture::TripOfOption(graph, option));
+    }
+
+    DlgTripPicture strip;
+    strip.m_trips = trips;
+    strip.m_shown = static_cast<int>(three - options.begin());
+    strip.m_pGraph = &graph;
+    strip.m_pMap = &map;
+    ASSERT_TRUE(strip.Create());
+    Settle();
+    // The strip's rides and walks in the option's order.
+    std::vector<std::string> legs;
+    for (const picture::StripRow& row : strip.Strip()->Layout().rows) {
+        if (row.kind == RowKind::Ride) {
+            legs.push_back("ride " + Utf8(row.badges[0].text));
+        } else if (row.kind == RowKind::Walk) {
+            legs.push_back("walk");
+        }
+    }
+    std::vector<std::string> expected;
+    for (const trip::Leg& leg : three->legs) {
+        expected.push_back(std::holds_alternative<trip::Ride>(leg)
+                               ? "ride " + std::to_string(std::get<trip::Ride>(leg).route)
+                               : "walk");
+    }
+    EXPECT_EQ(legs, expected);
+    EXPECT_EQ(Utf8(strip.Strip()->Layout().rows[0].text), Utf8(trip::OptionSummary(*three)));
+    EXPECT_TRUE(strip.MapButton()->isVisible());
+    SaveScreenshot(strip.Window(), "picture-trip-hcm-240x320");
+    strip.Window()->resize(800, 600);
+    Settle();
+    SaveScreenshot(strip.Window(), "picture-trip-hcm-800x600");
+
+    for (const QSize size : {QSize(240, 320), QSize(800, 600)}) {
+        DlgMap dlg;
+        dlg.m_pGraph = &graph;
+        dlg.m_pMap = &map;
+        dlg.m_highlight =
+            picture::HighlightTrip(map, trips[static_cast<std::size_t>(strip.m_shown)]);
+        ASSERT_TRUE(dlg.Create());
+        dlg.Window()->resize(size);
+        Settle();
+        MapWidget* widget = dlg.Map();
+        widget->FitToHighlight();
+        widget->repaint();
+        // Each walk drawn about as long as it is: from where one ride leaves a stop to where
+        // the next boards, not from some other platform of the same name.
+        std::size_t walk = 0;
+        for (const picture::MapHighlight::Path& path : widget->Highlight().paths) {
+            if (!path.dotted) {
+                continue;
+            }
+            ASSERT_EQ(path.points.size(), 2u);
+            ASSERT_LT(walk, walks.size());
+            const picture::WorldPoint a = path.points[0];
+            const picture::WorldPoint b = path.points[1];
+            const double metres = std::hypot(a.x - b.x, a.y - b.y) *
+                                  picture::MetresPerWorldUnit(picture::Unproject(a).lat);
+            EXPECT_LT(metres, 1.2 * walks[walk] + 20) << "walk " << walk;
+            ++walk;
+        }
+        EXPECT_EQ(walk, walks.size());
+        // Every stop of the trip inside the view, the trip filling it one way.
+        const picture::WorldBox box = widget->Highlight().Bounds();
+        const picture::MapView& view = widget->View();
+        EXPECT_GE(view.ScreenX(box.minX), 0);
+        EXPECT_GE(view.ScreenY(box.minY), 0);
+        EXPECT_LE(view.ScreenX(box.maxX), widget->width());
+        EXPECT_LE(view.ScreenY(box.maxY), widget->height());
+        const double w = (box.maxX - box.minX) * view.Scale();
+        const double h = (box.maxY - box.minY) * view.Scale();
+        EXPECT_TRUE(w > widget->width() * 0.75 || h > widget->height() * 0.75) << w << " " << h;
+        // The whole network's grey lines are there, and the trip's stops are named.
+        EXPECT_GT(widget->LastFrame().segments, 100u);
+        EXPECT_FALSE(widget->Labels().empty());
+        const std::string name = "picture-map-hcm-trip-" + std::to_string(size.width()) + "x" +
+                                 std::to_string(size.height());
+        SaveScreenshot(dlg.Window(), name);
+    }
 }
 
 // ---- The map ----
