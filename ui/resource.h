@@ -51,7 +51,7 @@ inline constexpr int IDC_LABEL_START = 1011;
 inline constexpr int IDC_LABEL_END = 1012;
 inline constexpr int IDC_LABEL_START_ROUTES = 1013;
 inline constexpr int IDC_LABEL_END_ROUTES = 1014;
-inline constexpr int IDC_CHECK_SUGGEST = 1015; // the journey planner's options with every answer
+inline constexpr int IDC_CHECK_SUGGEST = 1015;    // the journey planner's options with every answer
 inline constexpr int IDC_BUTTON_VIEW_TRIP = 1021; // the answer's trips as pictures
 
 // Route list dialog.
