@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the layout of the tree: every include points down the layers, the libraries below
-the user interface include no Qt header, and no two source units include each other, directly
-or round a longer loop (a unit is a header with its source file). Exit 1 with one line per
-fault."""
+"""Checks the layout of the tree: every include points down the layers, no file outside the
+user interface, the platform layer and their tests includes a Qt header, and no two source units
+include each other, directly or round a longer loop (a unit is a header with its source file).
+Exit 1 with one line per fault."""
 import os
 import re
 import sys
@@ -26,8 +26,8 @@ ALLOWED = {
     "apps/nalvo-server": CORE | {"search", "json", "picture", "server", "apps/nalvo-server"},
     "testing": CORE | {"search", "testing"},
 }
-NO_QT = {"base", "network", "path", "trip", "search", "tools", "json", "picture", "server",
-         "testing", "apps/nalvo-cli", "apps/nalvo-server"}
+# Qt headers belong to the interface and what tests or measures it, nowhere else.
+QT_ALLOWED = ("platform/", "ui/", "apps/nalvo/", "tests/ui/", "tests/platform/")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -35,6 +35,8 @@ def folder_of(path):
     parts = path.split("/")
     if parts[0] == "apps" and len(parts) > 2:
         return "apps/" + parts[1]
+    if parts[0] == "ui" and len(parts) > 2 and parts[1] == "bench":
+        return "ui/bench"  # benchmarks of the interface: a program over it, like bench/
     return parts[0]
 
 
@@ -55,7 +57,7 @@ def main(root):
             deps = units.setdefault(unit, set())
             for kind, target in INCLUDE.findall(text):
                 if kind == "<":
-                    if folder in NO_QT and target.startswith("Q"):
+                    if target.startswith("Q") and not rel.startswith(QT_ALLOWED):
                         faults.append(f"{rel}: includes the Qt header <{target}>")
                     continue
                 if not os.path.exists(os.path.join(root, target)):
