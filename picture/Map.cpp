@@ -320,6 +320,24 @@ void MapNetwork::CellRange(const WorldBox& box, int& x0, int& y0, int& x1, int& 
     y1 = std::min(m_cells - 1, cell(box.maxY, m_bounds.minY) + 1);
 }
 
+template <class Visit>
+void MapNetwork::ForEachInCells(const std::vector<std::uint32_t>& cellFirst, const WorldBox& box,
+                                Visit visit) const {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    CellRange(box, x0, y0, x1, y1);
+    for (int cy = y0; cy <= y1; ++cy) {
+        // The cells of one grid row lie side by side in the table.
+        const std::size_t first = cellFirst[static_cast<std::size_t>(cy * m_cells + x0)];
+        const std::size_t last = cellFirst[static_cast<std::size_t>(cy * m_cells + x1 + 1)];
+        for (std::size_t i = first; i < last; ++i) {
+            visit(i);
+        }
+    }
+}
+
 void MapNetwork::VisitSegments(const WorldBox& box,
                                const std::function<void(const Segment&)>& visit) const {
     if (box.Empty() || m_segments.empty()) {
@@ -331,19 +349,7 @@ void MapNetwork::VisitSegments(const WorldBox& box,
     if (!box.Intersects(m_bounds)) {
         return;
     }
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-    CellRange(box, x0, y0, x1, y1);
-    for (int cy = y0; cy <= y1; ++cy) {
-        // The cells of one grid row lie side by side in the table.
-        const std::size_t first = m_cellFirst[static_cast<std::size_t>(cy * m_cells + x0)];
-        const std::size_t last = m_cellFirst[static_cast<std::size_t>(cy * m_cells + x1 + 1)];
-        for (std::size_t i = first; i < last; ++i) {
-            visit(m_segments[i]);
-        }
-    }
+    ForEachInCells(m_cellFirst, box, [&](std::size_t i) { visit(m_segments[i]); });
 }
 
 std::vector<MapNetwork::StopPoint> MapNetwork::StopsIn(const WorldBox& box) const {
@@ -351,21 +357,12 @@ std::vector<MapNetwork::StopPoint> MapNetwork::StopsIn(const WorldBox& box) cons
     if (!box.Intersects(m_bounds)) {
         return found;
     }
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-    CellRange(box, x0, y0, x1, y1);
-    for (int cy = y0; cy <= y1; ++cy) {
-        const std::size_t first = m_stopCellFirst[static_cast<std::size_t>(cy * m_cells + x0)];
-        const std::size_t last = m_stopCellFirst[static_cast<std::size_t>(cy * m_cells + x1 + 1)];
-        for (std::size_t i = first; i < last; ++i) {
-            const WorldPoint at = m_stops[i].at;
-            if (at.x >= box.minX && at.x <= box.maxX && at.y >= box.minY && at.y <= box.maxY) {
-                found.push_back(m_stops[i]);
-            }
+    ForEachInCells(m_stopCellFirst, box, [&](std::size_t i) {
+        const WorldPoint at = m_stops[i].at;
+        if (at.x >= box.minX && at.x <= box.maxX && at.y >= box.minY && at.y <= box.maxY) {
+            found.push_back(m_stops[i]);
         }
-    }
+    });
     std::sort(found.begin(), found.end(), [](const StopPoint& l, const StopPoint& r) {
         return l.routes != r.routes ? l.routes > r.routes : l.stop < r.stop;
     });

@@ -185,6 +185,11 @@ private:
     void ChooseLinePlatforms();
     int CellOf(double x, double y) const;
     void CellRange(const WorldBox& box, int& x0, int& y0, int& x1, int& y1) const;
+    // Calls visit(i) for every entry i filed in the cells that `box` meets (and their
+    // neighbours), given the first entry of each cell of a grid table.
+    template <class Visit>
+    void ForEachInCells(const std::vector<std::uint32_t>& cellFirst, const WorldBox& box,
+                        Visit visit) const;
 };
 
 // A trip or route as the map highlights it: polylines in their colours over the grey network.
