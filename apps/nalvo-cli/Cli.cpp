@@ -77,11 +77,11 @@ constexpr const char* kUsage =
     "more, abbreviations such as ĐH, BV, BX, KCN read as their words.\n"
     "\n"
     "Exit status: 0 an answer was given (an empty cities, stops or routes list is an\n"
-    "answer); 1 serving, trip or find found nothing, or the end of a graph trip cannot be\n"
-    "reached; 2 a usage error, an unknown stop or route, a city that cannot be opened, or\n"
-    "an answer that cannot be written. check: 0 no findings, 1 findings, 2 a file cannot be\n"
-    "read. import-gtfs: 0 written, 2 the feed is bad or a file cannot be written (nothing\n"
-    "is written then).\n";
+    "answer); 1 serving, trip, plan or find found nothing, or the end of a graph trip\n"
+    "cannot be reached; 2 a usage error, an unknown stop or route, a city that cannot be\n"
+    "opened, or an answer that cannot be written. check: 0 no findings, 1 findings, 2 a\n"
+    "file cannot be read. import-gtfs: 0 written, 2 the feed is bad or a file cannot be\n"
+    "written (nothing is written then).\n";
 
 struct Options {
     std::optional<std::string> dataFolder;
