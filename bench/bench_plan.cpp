@@ -1,6 +1,13 @@
 // The journey planner: one plan with up to three changes and walks of up to 400 m, on Hồ Chí
 // Minh City with its coordinates file and on the generated large network with clustered
 // coordinates; reading the coordinates file; building the walk links; the memory they take.
+//
+// Requests are random pairs of different stops, every stop as likely (as scripts/load-server.sh
+// draws them). Besides the plan alone: the plan and its JSON text, what a server request computes
+// besides HTTP; the plan by the number of changes allowed, since each round costs; and the large
+// network with the coordinates the load script gives it, where walks join the whole network and
+// every request is answered (with the clustered coordinates most requests have no answer and end
+// early, so that figure alone understates the cost of an answer).
 #include "base/StringOps.h"
 #include "network/BusGraph.h"
 #include "network/StopCoordinates.h"
@@ -8,7 +15,9 @@
 #include "testing/NetworkGenerator.h"
 #include "trip/JourneyPlanner.h"
 
+#include "json/PlanJson.h"
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +137,112 @@ void BM_PlanLarge(benchmark::State& state) {
     Plan(state, Large());
 }
 BENCHMARK(BM_PlanLarge)->Unit(benchmark::kMillisecond);
+
+// The plan and its answer as the server sends it (the JSON text, stop names in UTF-8).
+void BM_PlanJsonHoChiMinh(benchmark::State& state) {
+    City* city = HoChiMinh();
+    if (city == nullptr) {
+        state.SkipWithError("the real networks (../shared/data) are not here");
+        return;
+    }
+    std::size_t next = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto [from, to] = city->pairs[next];
+        next = (next + 1) % city->pairs.size();
+        const std::string text = planjson::PlanJsonText(
+            city->graph, from, to, trip::Plan(*city->network, from, to, kMaxChanges, kRadius));
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["answer_bytes"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PlanJsonHoChiMinh)->Unit(benchmark::kMicrosecond);
+
+// One plan by the changes allowed (the argument): the rounds after the first few cost most.
+void BM_PlanHoChiMinhByChanges(benchmark::State& state) {
+    City* city = HoChiMinh();
+    if (city == nullptr) {
+        state.SkipWithError("the real networks (../shared/data) are not here");
+        return;
+    }
+    const int changes = static_cast<int>(state.range(0));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const auto [from, to] = city->pairs[next];
+        next = (next + 1) % city->pairs.size();
+        const std::vector<trip::Option> options =
+            trip::Plan(*city->network, from, to, changes, kRadius);
+        benchmark::DoNotOptimize(options.data());
+    }
+}
+BENCHMARK(BM_PlanHoChiMinhByChanges)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// The coordinates scripts/load-server.sh gives the large network: 4,000 neighbourhoods over a
+// 66 km square, each stop in one drawn at random, some 330 m (one standard deviation) from its
+// middle. Lines then jump from neighbourhood to neighbourhood and the walks within each join
+// them all: every pair of stops has a trip.
+std::string NeighbourhoodCoordinatesText(const BUS::BusGraph& graph) {
+    netgen::Random random(20261222);
+    const auto uniform = [&random] {
+        return static_cast<double>(random.Next() >> 11) * (1.0 / 9007199254740992.0);
+    };
+    const auto gauss = [&uniform] {
+        const double u = 1.0 - uniform(); // in (0, 1]
+        return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * uniform());
+    };
+    std::vector<std::pair<double, double>> centres(4000);
+    for (auto& [lat, lon] : centres) {
+        lat = 10.5 + uniform() * 0.6;
+        lon = 106.4 + uniform() * 0.6;
+    }
+    std::string out = "name\tlat\tlon\n";
+    char numbers[64];
+    for (const CString& name : graph.m_stopNames) {
+        const auto& [lat, lon] = centres[static_cast<std::size_t>(random.Below(4000))];
+        std::snprintf(numbers, sizeof numbers, "\t%.6f\t%.6f\n", lat + gauss() * 0.003,
+                      lon + gauss() * 0.003);
+        out += text::ToUtf8(name);
+        out += numbers;
+    }
+    return out;
+}
+
+City* LargeConnected() {
+    static City* city = [] {
+        const std::string base = (std::filesystem::temp_directory_path() /
+                                  ("nalvo-bench-plan-connected-" + std::to_string(::getpid())))
+                                     .string();
+        if (!netgen::WriteRouteFile(base + ".txt", netgen::Large())) {
+            std::abort();
+        }
+        auto* c = new City;
+        c->files = {text::FromNativeBytes(base + ".txt")};
+        std::string coordinates;
+        {
+            BUS::BusGraph names; // the stop names, before the coordinates file exists
+            names.LoadFiles(c->files);
+            coordinates = NeighbourhoodCoordinatesText(names);
+        }
+        std::FILE* f = std::fopen((base + ".stops.tsv").c_str(), "wb");
+        if (f == nullptr ||
+            std::fwrite(coordinates.data(), 1, coordinates.size(), f) != coordinates.size()) {
+            std::abort();
+        }
+        std::fclose(f);
+        c->Build();
+        std::remove((base + ".txt").c_str());
+        std::remove((base + ".stops.tsv").c_str());
+        return c;
+    }();
+    return city;
+}
+
+void BM_PlanLargeConnected(benchmark::State& state) {
+    Plan(state, LargeConnected());
+}
+BENCHMARK(BM_PlanLargeConnected)->Unit(benchmark::kMillisecond);
 
 void BM_LoadCoordinatesHoChiMinh(benchmark::State& state) {
     City* city = HoChiMinh();
