@@ -48,8 +48,9 @@ std::optional<std::vector<CString>> ListCityFiles(const std::string& nativeFolde
 std::string CityFolder(const std::string& programFolder) {
     const std::string program =
         programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
-    const std::string beside = program + "Data/";
-    const std::string installed = program + "../share/nalvo/Data/";
+    // Not const: each is returned, and returned by move.
+    std::string beside = program + "Data/";
+    std::string installed = program + "../share/nalvo/Data/";
     std::error_code ec;
     if (!std::filesystem::is_directory(beside, ec) &&
         std::filesystem::is_directory(installed, ec)) {

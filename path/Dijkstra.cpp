@@ -22,7 +22,7 @@ constexpr std::size_t kReadAhead = 4;
 constexpr std::size_t kScatterAhead = 16;
 // Tables smaller than this (distances, predecessors, run starts and arcs) stay in the cache of
 // a core during a search, and are not read ahead.
-constexpr std::size_t kReadAheadBytes = 256 * 1024;
+constexpr std::size_t kReadAheadBytes = std::size_t{256} * 1024;
 
 // Signed distances keep their order as unsigned keys once the sign bit is flipped.
 std::uint64_t PendingKey(int distance, int node) {
@@ -135,7 +135,7 @@ void CDijkstra::EnsureIndex() const {
         bool unit = true;
         bool marked = false;
         // Tables that fit the cache are not worth it.
-        const bool readAhead = kept * 3 * sizeof(std::uint32_t) > kReadAheadBytes;
+        const bool readAhead = sizeof(std::uint32_t) * 3 * kept > kReadAheadBytes;
         for (std::size_t i = 0; i < m; ++i) {
             if (readAhead && i + kScatterAhead < m) {
                 // Where an edge a few on will go: asked for now, the three lines it writes

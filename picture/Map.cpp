@@ -330,8 +330,8 @@ void MapNetwork::ForEachInCells(const std::vector<std::uint32_t>& cellFirst, con
     CellRange(box, x0, y0, x1, y1);
     for (int cy = y0; cy <= y1; ++cy) {
         // The cells of one grid row lie side by side in the table.
-        const std::size_t first = cellFirst[static_cast<std::size_t>(cy * m_cells + x0)];
-        const std::size_t last = cellFirst[static_cast<std::size_t>(cy * m_cells + x1 + 1)];
+        const std::size_t first = cellFirst[static_cast<std::size_t>(cy) * m_cells + x0];
+        const std::size_t last = cellFirst[static_cast<std::size_t>(cy) * m_cells + x1 + 1];
         for (std::size_t i = first; i < last; ++i) {
             visit(i);
         }
@@ -691,7 +691,7 @@ private:
         const int r1 = std::clamp(static_cast<int>(box.y1) / kBucket, 0, rows - 1);
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
-                f(buckets[static_cast<std::size_t>(r * cols + c)]);
+                f(buckets[static_cast<std::size_t>(r) * cols + c]);
             }
         }
     }

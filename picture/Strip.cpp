@@ -120,7 +120,7 @@ StripLayout LayOutStrip(std::vector<StripRow> rows, const StripStyle& style,
         const TextRole role = RowTextRole(row);
         const int top = y;
         const int contentTop = top + style.padding;
-        int contentBottom = contentTop;
+        int contentBottom = 0; // set by the branch below that lays the row out
         int firstLine = measure.LineHeight(role);
 
         if (row.kind == RowKind::Ride || row.kind == RowKind::Header) {

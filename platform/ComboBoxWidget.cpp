@@ -155,6 +155,7 @@ ComboBoxWidget::ComboBoxWidget(bool sorted, QWidget* parent) : QComboBox(parent)
     // The list may hold thousands of stops: measure no entry to size the box.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(1);
+    m_lastModel = new QStandardItemModel(this);
     UseModel(std::make_shared<EntryListModel>());
     if (auto* list = qobject_cast<QListView*>(view())) {
         list->setUniformItemSizes(true);
@@ -204,7 +205,7 @@ ComboBoxWidget::~ComboBoxWidget() {
     }
     // The box outlives its entries, which other lists may still show: it is left with a model of
     // its own to let go of.
-    setModel(new QStandardItemModel(this));
+    setModel(m_lastModel);
 }
 
 void ComboBoxWidget::UseModel(std::shared_ptr<EntryListModel> model) {

@@ -10,6 +10,7 @@
 class QCompleter;
 class QLineEdit;
 class QListView;
+class QStandardItemModel;
 
 // The entries of a drop-down list: their texts and the number the program keeps with each (its
 // item data). A list of tens of thousands of stops is filled in one step, and two lists that
@@ -144,6 +145,9 @@ private:
     EntryMatchModel* m_matches = nullptr;
     QCompleter* m_completer = nullptr;
     QListView* m_popup = nullptr;
+    // The model the box is left with when it goes (see the destructor), made with the box rather
+    // than in the destructor, where a failed allocation could only end the program.
+    QStandardItemModel* m_lastModel = nullptr;
     bool m_foundNothing = false;
     bool m_jumping = false;
 };

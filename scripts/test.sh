@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the Release and the sanitizer configuration, runs every test
-# in both, builds and tests once without Qt, runs the fuzz targets briefly, and checks the
-# formatting.
+# Installs what is needed, builds the Release and the sanitizer configuration, runs clang-tidy on
+# the libraries and programs with the Release build's compile commands, runs every test in both,
+# builds and tests once without Qt, runs the fuzz targets briefly, and checks the formatting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +12,9 @@ for preset in release asan; do
   echo "== $preset"
   cmake --preset "$preset" -DNALVO_WERROR=ON
   cmake --build --preset "$preset" -j "$jobs"
+  if [ "$preset" = release ]; then
+    TIDY_JOBS="$jobs" scripts/tidy.sh build
+  fi
   ctest --preset "$preset" -j "$jobs"
 done
 

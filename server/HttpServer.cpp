@@ -247,7 +247,7 @@ private:
         if (req.method() != http::verb::get && req.method() != http::verb::head) {
             Reply reply = ErrorReply(405, "chỉ nhận GET và HEAD", "method");
             reply.headers.emplace_back("Allow", "GET, HEAD");
-            Send(std::move(reply), false);
+            Send(reply, false);
             return;
         }
 
@@ -337,7 +337,7 @@ private:
         m_stream.async_read_some(net::buffer(m_discard),
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                      self->m_discarded += n;
-                                     if (ec || self->m_discarded > 1024 * 1024) {
+                                     if (ec || self->m_discarded > std::size_t{1024} * 1024) {
                                          self->m_stream.close();
                                          return;
                                      }

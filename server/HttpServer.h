@@ -32,10 +32,10 @@ Reply ErrorReply(int status, const std::string& message, std::string label = "er
 // The bounds of the server. Every one of them protects the process against a client that sends
 // too much, too slowly or too often; the defaults suit a public server behind a load balancer.
 struct Limits {
-    std::size_t requestLine = 8 * 1024; // method, target and version (414 beyond)
-    std::size_t headers = 16 * 1024;    // every header field together (431 beyond)
-    std::size_t queue = 1024;           // requests read and waiting for a worker (503 beyond)
-    std::size_t connections = 4096;     // open connections; more are answered 503 and closed
+    std::size_t requestLine = 8192; // method, target and version (414 beyond)
+    std::size_t headers = 16384;    // every header field together (431 beyond)
+    std::size_t queue = 1024;       // requests read and waiting for a worker (503 beyond)
+    std::size_t connections = 4096; // open connections; more are answered 503 and closed
     // A request must arrive completely within this time of the connection being ready for it
     // (this also ends idle keep-alive connections); an answer must be taken within writeTimeout.
     std::chrono::milliseconds readTimeout{15000};

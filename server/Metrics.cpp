@@ -76,8 +76,13 @@ std::string Metrics::Render(const std::vector<Gauge>& gauges) const {
             cumulative += per.buckets[b].load(std::memory_order_relaxed);
             const std::string le =
                 b < kBucketsMicros.size() ? Seconds(kBucketsMicros[b]) : std::string("+Inf");
-            out += "nalvo_http_request_duration_seconds_bucket{endpoint=\"" + name + "\",le=\"" +
-                   le + "\"} " + std::to_string(cumulative) + "\n";
+            out.append("nalvo_http_request_duration_seconds_bucket{endpoint=\"")
+                .append(name)
+                .append("\",le=\"")
+                .append(le)
+                .append("\"} ")
+                .append(std::to_string(cumulative))
+                .append("\n");
         }
         out += "nalvo_http_request_duration_seconds_sum{endpoint=\"" + name + "\"} " +
                Seconds(per.sumMicros.load(std::memory_order_relaxed)) + "\n";

@@ -103,8 +103,9 @@ bool ParseListen(const std::string& text, std::string& address, std::uint16_t& p
 }
 
 std::string DefaultFolder(const std::string& programFolder, const std::string& name) {
-    const std::string beside = programFolder + "/" + name;
-    const std::string installed = programFolder + "/../share/nalvo/" + name;
+    // Not const: each is returned, and returned by move.
+    std::string beside = programFolder + "/" + name;
+    std::string installed = programFolder + "/../share/nalvo/" + name;
     std::error_code ec;
     if (!std::filesystem::is_directory(beside, ec) &&
         std::filesystem::is_directory(installed, ec)) {
@@ -140,8 +141,10 @@ int RunProgram(const std::vector<std::string>& args, const std::string& programF
         const auto number = [&](long long low, long long high) {
             const auto n = Number(value, low, high);
             if (!n) {
-                Fail("option '" + arg + "' needs a whole number from " + std::to_string(low) +
-                     " to " + std::to_string(high) + ": '" + value + "'");
+                std::string message = "option '" + arg + "' needs a whole number from ";
+                message.append(std::to_string(low)).append(" to ").append(std::to_string(high));
+                message.append(": '").append(value).append("'");
+                Fail(message);
             }
             return n;
         };

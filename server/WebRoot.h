@@ -32,7 +32,7 @@ public:
     std::size_t Size() const { return m_files.size(); }
 
     static constexpr std::size_t kMaxFiles = 1000;
-    static constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+    static constexpr std::size_t kMaxBytes = std::size_t{64} * 1024 * 1024;
 
 private:
     std::map<std::string, File, std::less<>> m_files; // by path relative to the folder, "/"-joined

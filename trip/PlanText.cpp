@@ -56,9 +56,10 @@ std::vector<CString> LegLines(const BUS::BusGraph& graph, const Option& option) 
                     alight = stops[static_cast<std::size_t>(ride->alight)];
                 }
             }
-            lines.push_back(u"Tuyến " + text::FormatInt(ride->route) + u": " + board +
-                            CString(kArrow) + alight + u" (" +
-                            text::FormatInt(ride->alight - ride->board) + u" trạm)");
+            CString line = u"Tuyến " + text::FormatInt(ride->route) + u": ";
+            line.append(board).append(kArrow).append(alight).append(u" (");
+            line.append(text::FormatInt(ride->alight - ride->board)).append(u" trạm)");
+            lines.push_back(std::move(line));
         } else {
             const Walk& walk = std::get<Walk>(leg);
             lines.push_back(u"Đi bộ " + text::FormatInt(walk.metres) + u" m: " +

@@ -75,7 +75,7 @@ std::string Key(const CString& stem) {
 } // namespace
 
 CString CityDisplayName(const CString& fileName) {
-    const CString stem = Stem(fileName);
+    CString stem = Stem(fileName); // returned by move when no known city matches
     const std::string key = Key(stem);
     for (const KnownCity& city : kKnownCities) {
         if (!key.empty() && key == city.file) {

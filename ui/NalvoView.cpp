@@ -130,7 +130,7 @@ const search::StopIndex& CNalvoView::StopIndex() {
     return m_stopIndex;
 }
 
-void CNalvoView::LoadRouteFiles(std::vector<CString> files) {
+void CNalvoView::LoadRouteFiles(const std::vector<CString>& files) {
     LoadNetwork(files);
 }
 

@@ -42,7 +42,7 @@ public:
     BUS::BusGraph& Graph() { return m_graph; }
     // Loads the network of the route files `files` (one path each), as the city command does,
     // so that the files beside them (the coordinates) are found too.
-    void LoadRouteFiles(std::vector<CString> files);
+    void LoadRouteFiles(const std::vector<CString>& files);
     // The folded names of the network's stops, made once per load, when first needed.
     const search::StopIndex& StopIndex();
     // The loaded city's map, from the coordinates read beside its route files, made once per
