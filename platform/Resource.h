@@ -51,12 +51,12 @@ struct ControlTemplate {
     QRect rect;
 };
 
+// A dialog opens over the whole screen, in the program's own font (see platform::DialogFont):
+// its template gives the point size that its dialog units are measured in, no face or size.
 struct DialogTemplate {
     int id = 0;
     CString caption;
-    CString fontName;
     int pointSize = 8;
-    QSize size; // dialog units
     std::vector<ControlTemplate> controls;
 };
 

@@ -87,8 +87,7 @@ bool DlgFindBusPath::OnInitDialog() {
         SelectOpeningStops();
         SetFinders();
     }
-    UpdateData(true);
-    UpdateData(false);
+    // Each of these reads the controls first; the last line shows what they chose.
     OnSelChangeStart();
     OnSelChangeEnd();
     UpdateData(false);
@@ -210,6 +209,7 @@ void DlgFindBusPath::OnSelChangeEnd() {
 
 void DlgFindBusPath::OnTwoRoutes() {
     UpdateData(true);
+    // Shown again: whether the answer's trips can be drawn depends on the box.
     UpdateData(false);
 }
 
