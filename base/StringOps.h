@@ -35,6 +35,25 @@ inline CStringView Trimmed(CStringView s) {
     }
     return s;
 }
+
+// Space and tab: the blanks a person or a spreadsheet leaves around a field of a CSV or
+// tab-separated file, read as its UTF-8 bytes. Only these: a field's other bytes are its text.
+inline bool IsFieldBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// `s` without the bytes that `blank` tells at its start and end: fields of files read as UTF-8
+// bytes, each reader naming the blanks its format allows (IsFieldBlank, most often).
+template <typename IsBlank>
+std::string_view Trimmed(std::string_view s, IsBlank blank) {
+    while (!s.empty() && blank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && blank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
 void TrimLeft(CString& s);
 void TrimRight(CString& s);
 

@@ -77,16 +77,6 @@ private:
 
 using Record = std::vector<std::string>;
 
-std::string_view AsciiTrimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 // RFC 4180 records as the importer reads them: quoted fields, `"a"b` read as "ab", records
 // ending at CR LF, LF or a lone CR, lines with nothing on them skipped. Nothing when a quote is
 // left open or a record holds more fields than the limit.
@@ -164,7 +154,7 @@ struct Table {
         return column && *column < row.size() ? std::string_view(row[*column]) : std::string_view();
     }
     std::string Value(const Record& row, std::optional<std::size_t> column) const {
-        return std::string(AsciiTrimmed(Raw(row, column)));
+        return std::string(text::Trimmed(Raw(row, column), text::IsFieldBlank));
     }
 };
 
@@ -175,7 +165,7 @@ std::optional<Table> PlainTable(std::string_view text) {
     }
     Table table;
     for (const std::string& name : records->front()) {
-        table.header.emplace_back(AsciiTrimmed(name));
+        table.header.emplace_back(text::Trimmed(name, text::IsFieldBlank));
     }
     table.rows.assign(records->begin() + 1, records->end());
     return table;

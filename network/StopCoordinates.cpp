@@ -28,15 +28,14 @@ struct Row {
     Platform where;
 };
 
+// A field's blanks, and the carriage return left at the end of a row that ended "\r\r\n" (a file
+// converted to CR LF twice): such a row still reads, and a row of nothing but it is blank.
+bool IsRowBlank(char c) {
+    return text::IsFieldBlank(c) || c == '\r';
+}
+
 std::string_view TrimBlanks(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && blank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
+    return text::Trimmed(s, IsRowBlank);
 }
 
 void SplitTabs(std::string_view line, std::vector<std::string_view>& fields) {

@@ -1,5 +1,7 @@
 #include "tools/Csv.h"
 
+#include "base/StringOps.h"
+
 #include <algorithm>
 
 namespace tools {
@@ -7,16 +9,6 @@ namespace tools {
 namespace {
 
 constexpr std::size_t kBlock = std::size_t(1) << 20;
-
-std::string_view TrimAsciiBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 } // namespace
 
@@ -158,7 +150,7 @@ CsvTable::CsvTable(ByteStream& in, std::string name, const FeedLimits& limits,
         throw FeedError(m_reader.Name() + ": the file is empty; it needs a header line");
     }
     for (std::size_t i = 0; i < m_reader.Size(); ++i) {
-        m_header.emplace_back(TrimAsciiBlanks(m_reader.Field(i)));
+        m_header.emplace_back(text::Trimmed(m_reader.Field(i), text::IsFieldBlank));
     }
 }
 
@@ -189,7 +181,7 @@ std::size_t CsvTable::Require(std::string_view name) const {
 }
 
 std::string_view CsvTable::Value(std::optional<std::size_t> column) const {
-    return TrimAsciiBlanks(Raw(column));
+    return text::Trimmed(Raw(column), text::IsFieldBlank);
 }
 
 void CsvTable::Fail(const std::string& message) const {

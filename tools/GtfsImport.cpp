@@ -648,9 +648,7 @@ CString CleanStopName(std::string_view utf8) {
             c = kEnDash;
         }
     }
-    text::TrimLeft(name);
-    text::TrimRight(name);
-    return name;
+    return CString(text::Trimmed(name));
 }
 
 GtfsImport ReadGtfsFeed(const std::string& path, const FeedLimits& limits) {

@@ -1,5 +1,6 @@
 #include "ui/DlgBusPath.h"
 
+#include "base/StringOps.h"
 #include "network/RouteList.h"
 #include "ui/PictureDialogs.h"
 #include "ui/resource.h"
@@ -55,16 +56,9 @@ bool DlgBusPath::OnInitDialog() {
 platform::FoundEntries DlgBusPath::FindRoutes(const CString& typed) const {
     platform::FoundEntries found;
     // The number is what comes before a ":", as in the entries; blanks around it do not count.
-    CStringView text = CStringView(typed).substr(0, typed.find(u':'));
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u00A0'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
+    const CStringView written = text::Trimmed(CStringView(typed).substr(0, typed.find(u':')));
     std::string digits;
-    for (const char16_t c : text) {
+    for (const char16_t c : written) {
         const bool sign = c == u'-' && digits.empty();
         if (!sign && (c < u'0' || c > u'9')) {
             return found; // not a route number
