@@ -72,9 +72,13 @@ inline char16_t HighSurrogateOf(char32_t cp) {
 inline char16_t LowSurrogateOf(char32_t cp) {
     return static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
 }
+// The UTF-16 code units a code point takes: two beyond U+FFFF.
+inline std::size_t UnitsOf(char32_t cp) {
+    return cp < 0x10000 ? 1 : 2;
+}
 
 inline void AppendCodePoint(CString& out, char32_t cp) {
-    if (cp < 0x10000) {
+    if (UnitsOf(cp) == 1) {
         out.push_back(static_cast<char16_t>(cp));
     } else {
         out.push_back(HighSurrogateOf(cp));

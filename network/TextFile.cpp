@@ -299,9 +299,8 @@ bool TextFile::FillSingleByte() {
                 if (outEnd - out < 2) {
                     break;
                 }
-                cp -= 0x10000;
-                *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-                *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+                *out++ = utf8::HighSurrogateOf(cp);
+                *out++ = utf8::LowSurrogateOf(cp);
                 in += len;
             }
         }

@@ -1,5 +1,6 @@
 #include "search/Places.h"
 
+#include "base/Utf8.h"
 #include "network/BusGraph.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ CString PlaceKey(CStringView name) {
     bool blank = false;
     for (int32_t i = 0; i < s.length();) {
         const UChar32 cp = s.char32At(i);
-        const int32_t units = U16_LENGTH(cp);
+        const auto units = static_cast<int32_t>(utf8::UnitsOf(static_cast<char32_t>(cp)));
         if (u_isUWhiteSpace(cp)) {
             blank = true;
         } else {

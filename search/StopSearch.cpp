@@ -1,6 +1,7 @@
 #include "search/StopSearch.h"
 
 #include "base/StringOps.h"
+#include "base/Utf8.h"
 #include "network/BusGraph.h"
 #include "search/Places.h"
 
@@ -91,15 +92,15 @@ void AppendFoldedUnit(Folded& f, UChar32 cp) {
         }
         return;
     }
-    const std::size_t need = U16_LENGTH(cp);
+    const std::size_t need = utf8::UnitsOf(static_cast<char32_t>(cp));
     if (f.length + need > kMaxFolded) {
         return;
     }
     if (need == 1) {
         f.units[f.length++] = static_cast<char16_t>(cp);
     } else {
-        f.units[f.length++] = static_cast<char16_t>(U16_LEAD(cp));
-        f.units[f.length++] = static_cast<char16_t>(U16_TRAIL(cp));
+        f.units[f.length++] = utf8::HighSurrogateOf(static_cast<char32_t>(cp));
+        f.units[f.length++] = utf8::LowSurrogateOf(static_cast<char32_t>(cp));
     }
 }
 
@@ -114,7 +115,7 @@ Folded FoldCodePoint(UChar32 cp) {
     bool sawBase = false;
     for (int32_t i = 0; i < decomposed.length();) {
         const UChar32 part = decomposed.char32At(i);
-        i += U16_LENGTH(part);
+        i += static_cast<int32_t>(utf8::UnitsOf(static_cast<char32_t>(part)));
         const int8_t type = u_charType(part);
         if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK) {
             continue;
@@ -125,7 +126,7 @@ Folded FoldCodePoint(UChar32 cp) {
         lower.foldCase();
         for (int32_t k = 0; k < lower.length();) {
             const UChar32 c = lower.char32At(k);
-            k += U16_LENGTH(c);
+            k += static_cast<int32_t>(utf8::UnitsOf(static_cast<char32_t>(c)));
             AppendFoldedUnit(f, c);
         }
     }
@@ -169,10 +170,10 @@ void ForEachWord(CStringView text, Fold&& fold, OnWord&& onWord) {
         const char16_t u = text[i];
         Folded f;
         std::size_t units = 1;
-        if (U16_IS_LEAD(u) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-            f = FoldCodePoint(U16_GET_SUPPLEMENTARY(u, text[i + 1]));
+        if (utf8::IsHighSurrogate(u) && i + 1 < text.size() && utf8::IsLowSurrogate(text[i + 1])) {
+            f = FoldCodePoint(static_cast<UChar32>(utf8::CombineSurrogates(u, text[i + 1])));
             units = 2;
-        } else if (U16_IS_SURROGATE(u)) {
+        } else if (utf8::IsSurrogate(u)) {
             f.separator = true; // an unpaired surrogate is no letter
         } else {
             f = fold(u);
@@ -208,15 +209,10 @@ CString MarkedForm(CStringView written) {
     CString out;
     for (int32_t i = 0; i < s.length();) {
         const UChar32 cp = s.char32At(i);
-        i += U16_LENGTH(cp);
+        i += static_cast<int32_t>(utf8::UnitsOf(static_cast<char32_t>(cp)));
         const int8_t type = u_charType(cp);
         if (u_isalnum(cp) || type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK) {
-            if (U16_LENGTH(cp) == 1) {
-                out.push_back(static_cast<char16_t>(cp));
-            } else {
-                out.push_back(static_cast<char16_t>(U16_LEAD(cp)));
-                out.push_back(static_cast<char16_t>(U16_TRAIL(cp)));
-            }
+            utf8::AppendCodePoint(out, static_cast<char32_t>(cp));
         }
     }
     return out;

@@ -1,6 +1,7 @@
 #include "tools/RouteFileCheck.h"
 
 #include "base/StringOps.h"
+#include "base/Utf8.h"
 #include "network/RouteLineReader.h"
 #include "network/StopCoordinates.h"
 #include "network/StopNameTable.h"
@@ -44,7 +45,7 @@ std::string Shown(CStringView s) {
         return Q(s);
     }
     std::size_t cut = kShownUnits;
-    if (s[cut - 1] >= 0xD800 && s[cut - 1] < 0xDC00) {
+    if (utf8::IsHighSurrogate(s[cut - 1])) {
         --cut; // keep a surrogate pair whole
     }
     return "'" + text::ToUtf8(s.substr(0, cut)) + "…'";

@@ -2,6 +2,7 @@
 
 #include "apps/nalvo-cli/Output.h"
 #include "base/StringOps.h"
+#include "base/Utf8.h"
 #include "network/BusGraph.h"
 #include "network/CityCatalogue.h"
 #include "network/RouteList.h"
@@ -141,7 +142,7 @@ std::string Escaped(const std::string& bytes) {
         } else if (u < 0x20 || u == 0x7F) {
             std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(u));
             out += hex;
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size()) {
+        } else if (utf8::IsHighSurrogate(u) && i + 1 < units.size()) {
             out += text::ToUtf8(CStringView(units).substr(i, 2));
             ++i;
         } else {

@@ -1,6 +1,7 @@
 #include "apps/nalvo-cli/Output.h"
 
 #include "base/StringOps.h"
+#include "base/Utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +23,7 @@ bool AnswerWriter::Write(CStringView piece) {
         piece = joined;
         m_carry = 0;
     }
-    if (piece.back() >= 0xD800 && piece.back() <= 0xDBFF) {
+    if (utf8::IsHighSurrogate(piece.back())) {
         m_carry = piece.back();
         piece.remove_suffix(1);
         if (piece.empty()) {
