@@ -7,7 +7,9 @@
 // Before anything is timed the results are checked once: distances against both references
 // (whose predecessors among equally cheap ways are their own), and on the small network trees,
 // paths, counts, messages and edge marks against the step-by-step search. Any difference stops
-// the run. The building of our edge index is timed too, against one of our trees.
+// the run. The building of our edge index is timed too, against one of our trees, and the load
+// of the route file, with the sum of load, index and one tree: the time to the first answer,
+// which decides whether work moved from the index into the load (or back) was worth it.
 //
 //   bench_search_compare [--rounds R] [NAME]...
 //                                              the table of medians (R rounds of every start) on
@@ -83,20 +85,53 @@ std::filesystem::path RealNetworkFile() {
            "real/HoChiMinh/HoChiMinh.txt";
 }
 
-std::unique_ptr<BUS::BusGraph> LoadFile(const std::string& name,
-                                        const std::filesystem::path& path) {
-    auto network = std::make_unique<BUS::BusGraph>();
-    network->Load(text::FromNativeBytes(path.string()));
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> samples) {
+    if (samples.empty()) {
+        return 0.0;
+    }
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    if (samples.size() % 2 == 1) {
+        return *middle;
+    }
+    return (*middle + *std::max_element(samples.begin(), middle)) / 2.0;
+}
+
+// The network of a file, loaded `loads` times, each into a network of its own as a fresh start
+// of the program would (nothing reused from the load before); the median time of a load goes to
+// `loadMs`, and the network of the last load is kept.
+std::unique_ptr<BUS::BusGraph> LoadFile(const std::string& name, const std::filesystem::path& path,
+                                        int loads, double* loadMs) {
+    std::unique_ptr<BUS::BusGraph> network;
+    std::vector<double> samples;
+    const CString file = text::FromNativeBytes(path.string());
+    for (int i = 0; i < std::max(1, loads); ++i) {
+        network.reset();
+        network = std::make_unique<BUS::BusGraph>();
+        const Clock::time_point t0 = Clock::now();
+        network->Load(file);
+        samples.push_back(Milliseconds(Clock::now() - t0));
+    }
     if (network->m_dijkstra.nodes.empty()) {
         Die("the network " + name + " has no stops");
+    }
+    if (loadMs != nullptr) {
+        *loadMs = Median(samples);
     }
     return network;
 }
 
-std::unique_ptr<BUS::BusGraph> LoadNetwork(const std::string& name) {
+std::unique_ptr<BUS::BusGraph> LoadNetwork(const std::string& name, int loads = 1,
+                                           double* loadMs = nullptr) {
     netgen::Options options;
     if (!OptionsByName(name, options)) {
-        return LoadFile(name, RealNetworkFile());
+        return LoadFile(name, RealNetworkFile(), loads, loadMs);
     }
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
@@ -104,7 +139,7 @@ std::unique_ptr<BUS::BusGraph> LoadNetwork(const std::string& name) {
     if (!netgen::WriteRouteFile(path.string(), options)) {
         Die("cannot write " + path.string());
     }
-    auto network = LoadFile(name, path);
+    auto network = LoadFile(name, path, loads, loadMs);
     std::filesystem::remove(path);
     return network;
 }
@@ -304,24 +339,6 @@ void CheckAgainstLiteral(const std::string& name, Path::CDijkstra& fast, Path::C
 
 // ---- Timing -------------------------------------------------------------------------------
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> samples) {
-    if (samples.empty()) {
-        return 0.0;
-    }
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    if (samples.size() % 2 == 1) {
-        return *middle;
-    }
-    return (*middle + *std::max_element(samples.begin(), middle)) / 2.0;
-}
-
 // A ratio of medians over all rounds, and the least and the largest of the same ratio taken
 // round by round: how far one round could have been off.
 struct Ratio {
@@ -345,6 +362,8 @@ struct Row {
     Ratio oursPlain;
     double index = 0.0;
     std::size_t indexSamples = 0;
+    double load = 0.0;
+    int loads = 0;
 };
 
 Ratio RatioOf(const std::vector<std::vector<double>>& a,
@@ -443,7 +462,9 @@ void TimeIndex(Path::CDijkstra& search, int builds, Row& row) {
 Row Measure(const std::string& name, int rounds, int startCount, bool withLiteral) {
     Row row;
     row.name = name;
-    const std::unique_ptr<BUS::BusGraph> network = LoadNetwork(name);
+    // Loads are timed as often as trees are, within reason: a large load takes ten trees.
+    row.loads = name == "large" ? std::max(5, rounds / 2) : std::max(5, rounds / 4);
+    const std::unique_ptr<BUS::BusGraph> network = LoadNetwork(name, row.loads, &row.load);
     Path::CDijkstra& search = network->m_dijkstra;
     const int n = static_cast<int>(search.nodes.size());
     const std::vector<Arc> arcs = MakeArcs(search, kPreferred);
@@ -471,12 +492,19 @@ Row Measure(const std::string& name, int rounds, int startCount, bool withLitera
     return row;
 }
 
-void PrintTable(const std::vector<Row>& rows, int rounds) {
-    std::printf("Whole search trees, preferred route %d, medians (--rounds %d).\n\n", kPreferred,
-                rounds);
-    std::printf("%-9s %6s %6s %6s %6s %8s %8s %8s  %-17s %-17s %8s %7s\n", "network", "stops",
-                "arcs", "starts", "trees", "ours ms", "Boost ms", "plain ms", "ours/Boost",
-                "ours/plain", "index ms", "idx/ours");
+// The machine's load average over the last minute, or -1 where it cannot be read.
+double LoadAverage() {
+    double averages[1] = {-1.0};
+    return ::getloadavg(averages, 1) == 1 ? averages[0] : -1.0;
+}
+
+void PrintTable(const std::vector<Row>& rows, int rounds, double loadBefore) {
+    std::printf("Whole search trees, preferred route %d, medians (--rounds %d); load average %.1f "
+                "before, %.1f after.\n\n",
+                kPreferred, rounds, loadBefore, LoadAverage());
+    std::printf("%-9s %6s %6s %6s %6s %8s %8s %8s  %-17s %-17s %8s %7s %8s %8s\n", "network",
+                "stops", "arcs", "starts", "trees", "ours ms", "Boost ms", "plain ms", "ours/Boost",
+                "ours/plain", "index ms", "idx/ours", "load ms", "first ms");
     for (const Row& row : rows) {
         char boost[40];
         char plain[40];
@@ -484,10 +512,12 @@ void PrintTable(const std::vector<Row>& rows, int rounds) {
                       row.oursBoost.high);
         std::snprintf(plain, sizeof plain, "%.2f (%.2f-%.2f)", row.oursPlain.all, row.oursPlain.low,
                       row.oursPlain.high);
-        std::printf("%-9s %6zu %6zu %6zu %6zu %8.4f %8.4f %8.4f  %-17s %-17s %8.4f %7.2f\n",
+        std::printf("%-9s %6zu %6zu %6zu %6zu %8.4f %8.4f %8.4f  %-17s %-17s %8.4f %7.2f %8.3f "
+                    "%8.3f\n",
                     row.name.c_str(), row.stops, row.arcs, row.starts, row.samples, row.ours,
                     row.boost, row.plain, boost, plain, row.index,
-                    row.ours > 0.0 ? row.index / row.ours : 0.0);
+                    row.ours > 0.0 ? row.index / row.ours : 0.0, row.load,
+                    row.load + row.index + row.ours);
     }
     std::printf(
         "\narcs: distinct (from, to) pairs, the graph the references search. trees: timed trees "
@@ -495,7 +525,9 @@ void PrintTable(const std::vector<Row>& rows, int rounds) {
         "Ratios: of the medians of\nall trees, in brackets the least and the largest of the "
         "same ratio round by round. index: the\nedge index built from the tables as a load "
         "leaves them (median of that many builds as rounds, at\nleast 5), and its time against "
-        "one of our trees.\n");
+        "one of our trees. load: the route file loaded into a new network\n(median of at least "
+        "5 loads). first: load + index + one tree, the time to the first answer after\nopening "
+        "a city, which work moved between the load and the index must not make longer.\n");
 }
 
 int Usage() {
@@ -550,11 +582,12 @@ int main(int argc, char** argv) {
     }
 
     // Smaller networks get more rounds: their trees take less time each.
+    const double loadBefore = LoadAverage();
     std::vector<Row> rows;
     for (const std::string& name : names) {
         const int scale = name == "small" ? 20 : name == "large" ? 1 : 4;
         rows.push_back(Measure(name, rounds * scale, 64, name == "small"));
     }
-    PrintTable(rows, rounds);
+    PrintTable(rows, rounds, loadBefore);
     return 0;
 }
