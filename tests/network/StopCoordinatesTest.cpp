@@ -86,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"A 10 106", "C 11 107"},
                  {}},
         FileCase{"BlankRowsSkipped", "name\tlat\tlon\n\n  \nA\t10\t106\n\r\n", {"A 10 106"}, {}},
+        // Rows ending CR CR LF, as from a file converted to CR LF twice, read as any other.
+        FileCase{"RowsEndingWithTwoCarriageReturns",
+                 "name\tlat\tlon\r\r\nA\t10\t106\r\r\n\r\r\nC\t11\t107\r\r\n",
+                 {"A 10 106", "C 11 107"},
+                 {}},
         FileCase{"SeveralPlatformsInFileOrder",
                  "name\tlat\tlon\nA\t10\t106\nC\t1\t1\nA\t10.1\t106.1\n",
                  {"A 10 106", "A 10.1 106.1", "C 1 1"},

@@ -571,6 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RouteCase{"Negative", 3, "-4", 0, false, "Tuyến-4: U-U: \nChiều đi:\nU,\n"},
                       RouteCase{"LeadingZero", 0, "02", 1, false, kRoute2},
                       RouteCase{"BlanksAround", 0, " 7 ", 2, false, kRoute7},
+                      RouteCase{"OtherSpacesAround", 0, "\u00A07\u3000", 2, false, kRoute7},
                       RouteCase{"AsTheEntryReads", 0, "2: K", 1, false, kRoute2},
                       RouteCase{"NoSuchRoute", 2, "99", 2, true, kRoute7},
                       RouteCase{"NotANumber", 2, "ba", 2, true, kRoute7},
