@@ -143,14 +143,14 @@ std::vector<std::pair<CString, CString>> BusiestStops(const BUS::BusGraph& graph
                                                       std::size_t count) {
     std::vector<std::pair<std::size_t, std::size_t>> ranked; // (routes, stop position)
     for (std::size_t i = 0; i < graph.m_stopNames.size(); ++i) {
-        const CString routes = ListStopRoutes(graph, graph.m_stopNames[i]);
+        const CString routes = ListStopRoutes(graph, CString(graph.m_stopNames[i]));
         const auto n = routes.empty() ? 0 : std::count(routes.begin(), routes.end(), u',') + 1;
         ranked.emplace_back(static_cast<std::size_t>(n), i);
     }
     std::sort(ranked.begin(), ranked.end(), std::greater<>());
     std::vector<std::pair<CString, CString>> stops;
     for (std::size_t i = 0; i < count && i < ranked.size(); ++i) {
-        const CString& name = graph.m_stopNames[ranked[i].second];
+        const CString name(graph.m_stopNames[ranked[i].second]);
         stops.emplace_back(name, ListStopRoutes(graph, name));
     }
     return stops;

@@ -17,13 +17,6 @@ std::uint64_t NextGeneration() {
     return ++counter;
 }
 
-// What the lines need of a stop once the table is built: its name in the table and its number.
-struct Resolved {
-    const char16_t* name = nullptr;
-    std::uint32_t length = 0;
-    int number = 0;
-};
-
 // Reads that depend on nothing but the position in a walk are started this many steps ahead: a
 // large network's names and stops lie all over memory.
 constexpr std::size_t kAhead = 16;
@@ -32,47 +25,50 @@ constexpr std::size_t kAhead = 16;
 
 BusGraph::BusGraph() : m_generation(NextGeneration()) {}
 
-void BusGraph::BuildStopTable(StopNameTable&& names, const std::vector<std::uint32_t>& lineStops,
+void BusGraph::BuildStopTable(StopNameTable&& names, std::vector<std::uint32_t>&& lineStops,
                               const std::vector<std::uint32_t>& lineSizes) {
-    // Stop table: the distinct names in ordinal order, nodes 1 to N.
+    // Stop table: the distinct names in ordinal order, nodes 1 to N, the names one after the
+    // other in one buffer.
     names.DropLookups();
-    std::vector<Resolved> byId(names.Size());
+    std::vector<std::uint32_t> numberOf(names.Size());
     {
         const std::vector<StopNameTable::SortedName> sorted = names.Sorted();
-        m_stopNames.reserve(sorted.size());
+        std::size_t units = 0;
+        for (const StopNameTable::SortedName& entry : sorted) {
+            units += entry.length;
+        }
+        m_stopNames.Reserve(sorted.size(), units);
         m_dijkstra.nodes.reserve(sorted.size());
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             if (i + kAhead < sorted.size()) {
                 __builtin_prefetch(sorted[i + kAhead].name);
             }
-            const CString& name = m_stopNames.emplace_back(sorted[i].View());
-            byId[sorted[i].id] = Resolved{name.data(), static_cast<std::uint32_t>(name.size()),
-                                          static_cast<int>(i + 1)};
+            m_stopNames.Append(sorted[i].View());
+            numberOf[sorted[i].id] = static_cast<std::uint32_t>(i + 1);
             m_dijkstra.AddNode(static_cast<int>(i + 1));
         }
     }
     // The names live in the stop table now.
     names = StopNameTable();
 
-    // Each line's stops, and one edge per pair of consecutive stops, lines in file order, pairs
-    // in line order.
-    m_dijkstra.edges.reserve(lineStops.size());
+    // Each line's stops as numbers, in the list of ids itself, and one edge per pair of
+    // consecutive stops, lines in file order, pairs in line order.
+    m_lineStops = std::move(lineStops);
+    std::uint32_t* const stops = m_lineStops.data();
+    m_dijkstra.edges.reserve(m_lineStops.size());
     std::size_t at = 0;
     for (std::size_t l = 0; l < m_paths.size(); ++l) {
         BusPath* const path = m_paths[l].get();
         const std::size_t count = lineSizes[l];
-        path->m_stops.reserve(count);
+        path->m_stops = LineStops(&m_stopNames, stops + at, count);
         int from = 0;
         for (std::size_t j = 0; j < count; ++j, ++at) {
-            if (at + kAhead < lineStops.size()) {
-                __builtin_prefetch(&byId[lineStops[at + kAhead]]);
-            }
-            const Resolved& stop = byId[lineStops[at]];
-            path->m_stops.emplace_back(stop.name, stop.length);
+            const auto number = numberOf[stops[at]];
+            stops[at] = number;
             if (j > 0) {
-                m_dijkstra.AddEdge(from, stop.number, path->m_nNumber);
+                m_dijkstra.AddEdge(from, static_cast<int>(number), path->m_nNumber);
             }
-            from = stop.number;
+            from = static_cast<int>(number);
         }
     }
 }
@@ -88,6 +84,7 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
     RemoveAllPaths();
     m_dijkstra.Clear();
     m_stopNames.clear();
+    m_lineStops = {};
 
     // Every stop of every line, in load order, as its id in the name table.
     StopNameTable names;
@@ -118,7 +115,7 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
         reader.Close();
     }
 
-    BuildStopTable(std::move(names), lineStops, lineSizes);
+    BuildStopTable(std::move(names), std::move(lineStops), lineSizes);
     m_generation = NextGeneration();
     return report;
 }

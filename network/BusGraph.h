@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CString.h"
+#include "network/StopTable.h"
 #include "path/Dijkstra.h"
 
 #include <cstddef>
@@ -12,9 +13,8 @@ namespace BUS {
 
 class StopNameTable;
 
-// One route line: one direction of one route, its stops in travel order. The names are views
-// of the network's stop table, which holds every name once and does not change until the next
-// load replaces the lines too.
+// One route line: one direction of one route, its stops in travel order. The stops are numbers
+// into the network's stop table, read as its names; both stay until the next load replaces them.
 class BusPath {
 public:
     BusPath() = default;
@@ -23,7 +23,7 @@ public:
     BusPath& operator=(const BusPath&) = delete;
 
     int m_nNumber = -1;
-    std::vector<CStringView> m_stops;
+    LineStops m_stops;
 };
 
 // What a load could not open: positions in the list of paths it was given.
@@ -59,15 +59,18 @@ public:
 
     std::vector<std::unique_ptr<BusPath>> m_paths;
     Path::CDijkstra m_dijkstra;
-    // Written by Load only: the lines' stop names point into it.
-    std::vector<CString> m_stopNames;
+    // Written by Load only: the lines' stops are numbers into it.
+    StopTable m_stopNames;
 
 private:
     std::uint64_t m_generation;
-    // The stop table, the graph and the lines' stop names, from the names of a load (used up on
-    // the way, so that their memory is given back early), the name of every stop of every line
-    // in load order and the number of stops of each line.
-    void BuildStopTable(StopNameTable&& names, const std::vector<std::uint32_t>& lineStops,
+    // Every line's stops, in load order, as stop numbers: the lines' m_stops are parts of it.
+    std::vector<std::uint32_t> m_lineStops;
+    // The stop table, the graph and the lines' stops, from the names of a load (used up on the
+    // way, so that their memory is given back early), the id in `names` of every stop of every
+    // line in load order (turned into stop numbers in place, and kept) and the number of stops
+    // of each line.
+    void BuildStopTable(StopNameTable&& names, std::vector<std::uint32_t>&& lineStops,
                         const std::vector<std::uint32_t>& lineSizes);
 };
 

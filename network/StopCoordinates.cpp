@@ -137,7 +137,7 @@ public:
     explicit StopFinder(const BusGraph& graph) : m_names(graph.m_stopNames) {
         m_utf8.reserve(m_names.size() * 24);
         for (std::size_t i = 0; i < m_names.size(); ++i) {
-            const CString& name = m_names[i];
+            const CStringView name = m_names[i];
             if (std::any_of(name.begin(), name.end(),
                             [](char16_t u) { return utf8::IsSurrogate(u); })) {
                 continue; // only the decoded look-up can tell such a name
@@ -180,7 +180,7 @@ public:
         m_room.resize(m_decoded.size());
         const CStringView name = CleanStopName(m_decoded, m_room.data());
         const auto it = std::lower_bound(m_names.begin(), m_names.end(), name,
-                                         [](const CString& a, CStringView b) { return a < b; });
+                                         [](CStringView a, CStringView b) { return a < b; });
         return it != m_names.end() && *it == name ? static_cast<int>(it - m_names.begin()) + 1 : 0;
     }
 
@@ -189,7 +189,7 @@ private:
         return std::string_view(m_utf8.data() + m_first[k], m_first[k + 1] - m_first[k]);
     }
 
-    const std::vector<CString>& m_names;
+    const StopTable& m_names;
     std::string m_utf8;               // the names without surrogates in UTF-8, one after the other
     std::vector<std::size_t> m_first; // where each starts in m_utf8; one more at the end
     std::vector<int> m_number;        // its stop number

@@ -37,7 +37,7 @@ int StopNumberOf(const BUS::BusGraph& graph, CStringView name) {
     // The stop table is in ordinal order of its code units, which is how u16string compares.
     const auto& names = graph.m_stopNames;
     const auto found = std::lower_bound(names.begin(), names.end(), name,
-                                        [](const CString& a, CStringView b) { return a < b; });
+                                        [](CStringView a, CStringView b) { return a < b; });
     if (found == names.end() || *found != name) {
         return 0;
     }
@@ -94,7 +94,7 @@ TripLeg WalkLeg(const BUS::BusGraph& graph, int from, int to, int metres) {
         if (stop < 1 || static_cast<std::size_t>(stop) > graph.m_stopNames.size()) {
             throw std::out_of_range("WalkLeg: no such stop");
         }
-        return graph.m_stopNames[static_cast<std::size_t>(stop) - 1];
+        return CString(graph.m_stopNames[static_cast<std::size_t>(stop) - 1]);
     };
     TripLeg leg;
     leg.kind = TripLeg::Kind::Walk;

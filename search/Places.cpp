@@ -30,7 +30,7 @@ icu::UnicodeString Nfc(const icu::UnicodeString& s) {
 // looked up by its text in the sorted table.
 class StopNumbers {
 public:
-    explicit StopNumbers(const std::vector<CString>& names) : m_names(names) {
+    explicit StopNumbers(const BUS::StopTable& names) : m_names(names) {
         std::size_t slots = 16;
         while (slots < names.size() + names.size() / 4) {
             slots *= 2;
@@ -58,7 +58,7 @@ public:
             }
         }
         const auto at = std::lower_bound(m_names.begin(), m_names.end(), name,
-                                         [](const CString& a, CStringView b) { return a < b; });
+                                         [](CStringView a, CStringView b) { return a < b; });
         return at != m_names.end() && *at == name ? static_cast<int>(at - m_names.begin() + 1) : 0;
     }
 
@@ -74,7 +74,7 @@ private:
                (m_slots.size() - 1);
     }
 
-    const std::vector<CString>& m_names;
+    const BUS::StopTable& m_names;
     std::vector<Slot> m_slots;
 };
 
@@ -155,7 +155,7 @@ StopUsage CountStopUsage(const BUS::BusGraph& graph) {
 }
 
 PlaceTable::PlaceTable(const BUS::BusGraph& graph) : m_generation(graph.Generation()) {
-    const std::vector<CString>& names = graph.m_stopNames;
+    const BUS::StopTable& names = graph.m_stopNames;
     const StopUsage usage = CountStopUsage(graph);
     std::unordered_map<CString, int> byKey;
     m_placeOf.assign(names.size(), -1);

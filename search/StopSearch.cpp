@@ -418,13 +418,19 @@ StopIndex::StopIndex(const std::vector<CString>& stopNames) {
     m_routes.assign(stopNames.size(), 0);
 }
 
+StopIndex::StopIndex(const BUS::StopTable& stopNames) {
+    AddNames(stopNames);
+    m_routes.assign(stopNames.size(), 0);
+}
+
 StopIndex::StopIndex(const BUS::BusGraph& graph) : m_generation(graph.Generation()) {
     AddNames(graph.m_stopNames);
     m_routes = CountStopUsage(graph).routes;
 }
 
-void StopIndex::AddNames(const std::vector<CString>& stopNames) {
-    m_names = stopNames;
+template <typename Names>
+void StopIndex::AddNames(const Names& stopNames) {
+    m_names.assign(stopNames.begin(), stopNames.end());
     FoldCache cache;
     auto fold = [&](char16_t u) -> const Folded& { return cache.Of(u); };
     WordTable table(m_folded, m_marked, m_foldedOfMarked);

@@ -7,7 +7,8 @@
 
 namespace BUS {
 class BusGraph;
-}
+class StopTable;
+} // namespace BUS
 
 // Finding a stop from a few typed letters.
 //
@@ -80,6 +81,7 @@ public:
     StopIndex() = default;
     // Reads every name of a stop table (entry k - 1 is stop k); no stop has routes.
     explicit StopIndex(const std::vector<CString>& stopNames);
+    explicit StopIndex(const BUS::StopTable& stopNames);
     // Reads a network's stop table and counts the routes of each stop, remembering which state
     // of the network it is for.
     explicit StopIndex(const BUS::BusGraph& graph);
@@ -99,7 +101,8 @@ public:
     };
 
 private:
-    void AddNames(const std::vector<CString>& stopNames);
+    template <typename Names>
+    void AddNames(const Names& stopNames);
 
     std::vector<CString> m_names;                // as in the stop table, for the exact match
     std::vector<CString> m_folded;               // every distinct folded word

@@ -184,7 +184,7 @@ Reply Serving(const City& city, const Target& target) {
     if (stop.error) {
         return *stop.error;
     }
-    const CString& name = city.graph.m_stopNames[static_cast<std::size_t>(stop.position)];
+    const CString name(city.graph.m_stopNames[static_cast<std::size_t>(stop.position)]);
     const CString routesText = ListStopRoutes(city.graph, name);
     std::vector<CStringView> pieces;
     Split(CStringView(routesText), pieces, u",");
@@ -211,8 +211,8 @@ Reply Trip(const City& city, const Target& target, const ApiLimits& limits) {
     if (to.error) {
         return *to.error;
     }
-    const CString& startName = city.graph.m_stopNames[static_cast<std::size_t>(from.position)];
-    const CString& endName = city.graph.m_stopNames[static_cast<std::size_t>(to.position)];
+    const CString startName(city.graph.m_stopNames[static_cast<std::size_t>(from.position)]);
+    const CString endName(city.graph.m_stopNames[static_cast<std::size_t>(to.position)]);
     const TwoRouteTripRides rides = FindTwoRouteTripRides(
         city.graph, ListStopRoutes(city.graph, startName), ListStopRoutes(city.graph, endName),
         startName, endName, limits.tripChanges);

@@ -164,8 +164,8 @@ Case Make(const std::function<int(int)>& below) {
 std::vector<int> AsciiPlaces(const BUS::BusGraph& graph) {
     std::map<CString, int> ids;
     std::vector<int> places;
-    for (const CString& name : graph.m_stopNames) {
-        CString key = name;
+    for (const CStringView name : graph.m_stopNames) {
+        CString key(name);
         for (char16_t& c : key) {
             if (c >= u'A' && c <= u'Z') {
                 c = static_cast<char16_t>(c - u'A' + u'a');

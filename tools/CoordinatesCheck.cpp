@@ -37,7 +37,7 @@ std::vector<std::size_t> FirstFileOfStops(const BUS::BusGraph& graph,
     for (std::size_t file = 0; file < paths.size(); ++file) {
         BUS::BusGraph alone;
         alone.LoadFiles({paths[file]});
-        for (const CString& name : alone.m_stopNames) {
+        for (const CStringView name : alone.m_stopNames) {
             const auto it = stopOf.find(name);
             if (it != stopOf.end() && first[it->second] == paths.size()) {
                 first[it->second] = file;
@@ -83,7 +83,7 @@ void CheckStopCoordinates(const std::vector<CString>& paths, CheckReport& report
     if (std::find(files.begin(), files.end(), true) != files.end()) {
         const std::vector<std::size_t> fileOf = FirstFileOfStops(graph, paths);
         for (std::size_t s = 0; s < graph.m_stopNames.size(); ++s) {
-            const CString& name = graph.m_stopNames[s];
+            const CStringView name = graph.m_stopNames[s];
             const std::span<const BUS::Platform> platforms =
                 coordinates.PlatformsOf(static_cast<int>(s) + 1);
             if (platforms.empty()) {

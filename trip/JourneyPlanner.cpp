@@ -70,7 +70,7 @@ PlannerNetwork::PlannerNetwork(const BUS::BusGraph& graph, const BUS::StopCoordi
             return it->second;
         }
         const auto at = std::lower_bound(names.begin(), names.end(), name,
-                                         [](const CString& a, CStringView b) { return a < b; });
+                                         [](CStringView a, CStringView b) { return a < b; });
         if (at == names.end() || *at != name) {
             throw std::invalid_argument("a line names a stop the stop table lacks");
         }

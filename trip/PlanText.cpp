@@ -22,7 +22,7 @@ CString StopName(const BUS::BusGraph& graph, int stop) {
     if (stop < 1 || static_cast<std::size_t>(stop) > graph.m_stopNames.size()) {
         return CString();
     }
-    return graph.m_stopNames[static_cast<std::size_t>(stop) - 1];
+    return CString(graph.m_stopNames[static_cast<std::size_t>(stop) - 1]);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ std::vector<int> ParseRouteText(const CString& routes) {
 }
 
 // Appends stops[first..last] joined by ",".
-void AppendStops(CString& out, const std::vector<CStringView>& stops, int first, int last) {
+void AppendStops(CString& out, const BUS::LineStops& stops, int first, int last) {
     for (int i = first; i <= last; ++i) {
         if (i > first) {
             out += u',';

@@ -116,7 +116,7 @@ void DlgFindBusPath::FillStopLists() {
     std::vector<CString> names;
     names.reserve(order.size());
     for (const int position : order) {
-        names.push_back(m_pGraph->m_stopNames[static_cast<std::size_t>(position)]);
+        names.emplace_back(m_pGraph->m_stopNames[static_cast<std::size_t>(position)]);
     }
     m_comboStart.AddStrings(names, order);
     m_comboEnd.ShareEntriesOf(m_comboStart);
@@ -174,7 +174,8 @@ int DlgFindBusPath::PositionOf(int stop) const {
 CString DlgFindBusPath::RoutesBeside(const CComboBox& list) const {
     const int stop = StopOf(list);
     if (stop != 0) {
-        return ListStopRoutes(*m_pGraph, m_pGraph->m_stopNames[static_cast<std::size_t>(stop - 1)]);
+        return ListStopRoutes(*m_pGraph,
+                              CString(m_pGraph->m_stopNames[static_cast<std::size_t>(stop - 1)]));
     }
     // Typed text that chose no stop says so where the stop's routes would be.
     if (list.FieldFindsNothing()) {
@@ -240,8 +241,8 @@ void DlgFindBusPath::OnFind() {
         ShowAnswer(kSameStops);
         return;
     }
-    const CString& startName = m_pGraph->m_stopNames[static_cast<std::size_t>(start - 1)];
-    const CString& endName = m_pGraph->m_stopNames[static_cast<std::size_t>(end - 1)];
+    const CString startName(m_pGraph->m_stopNames[static_cast<std::size_t>(start - 1)]);
+    const CString endName(m_pGraph->m_stopNames[static_cast<std::size_t>(end - 1)]);
     m_result = m_twoRoutes != 0 ? TwoRouteAnswer(startName, endName)
                                 : FindGraphTrip(*m_pGraph, start - 1, end - 1);
     ShowAnswer(AnswerToShow(start, end));
@@ -310,8 +311,8 @@ void DlgFindBusPath::OnViewTrip() {
         // The same search as the answer's, its trips as rides to draw.
         const TwoRouteTripRides rides = FindTwoRouteTripRides(
             *m_pGraph, m_startRoutes, m_endRoutes,
-            m_pGraph->m_stopNames[static_cast<std::size_t>(start - 1)],
-            m_pGraph->m_stopNames[static_cast<std::size_t>(end - 1)], kMaxShownTrips);
+            CString(m_pGraph->m_stopNames[static_cast<std::size_t>(start - 1)]),
+            CString(m_pGraph->m_stopNames[static_cast<std::size_t>(end - 1)]), kMaxShownTrips);
         for (picture::Trip& trip : picture::TripsOfAnswer(*m_pGraph, rides)) {
             trips.push_back(std::move(trip));
         }

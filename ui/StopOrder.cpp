@@ -24,12 +24,13 @@ struct SortKeys {
     std::vector<std::uint32_t> offsets; // of each name's key
 };
 
-SortKeys MakeSortKeys(const UCollator* collator, const std::vector<CString>& names) {
+template <typename Names>
+SortKeys MakeSortKeys(const UCollator* collator, const Names& names) {
     SortKeys keys;
     keys.offsets.reserve(names.size());
     keys.bytes.reserve(names.size() * 32);
     std::uint8_t scratch[256];
-    for (const CString& name : names) {
+    for (const CStringView name : names) {
         const auto* text = reinterpret_cast<const UChar*>(name.data());
         const auto length = static_cast<std::int32_t>(name.size());
         keys.offsets.push_back(static_cast<std::uint32_t>(keys.bytes.size()));
@@ -65,9 +66,8 @@ KeyPrefix PrefixOf(const std::uint8_t* key) {
     return prefix;
 }
 
-} // namespace
-
-std::vector<int> VietnameseOrder(const std::vector<CString>& names) {
+template <typename Names>
+std::vector<int> OrderOf(const Names& names) {
     std::vector<int> order(names.size());
     std::iota(order.begin(), order.end(), 0);
     UErrorCode status = U_ZERO_ERROR;
@@ -108,6 +108,16 @@ std::vector<int> VietnameseOrder(const std::vector<CString>& names) {
         order[i] = items[i].position;
     }
     return order;
+}
+
+} // namespace
+
+std::vector<int> VietnameseOrder(const std::vector<CString>& names) {
+    return OrderOf(names);
+}
+
+std::vector<int> VietnameseOrder(const BUS::StopTable& names) {
+    return OrderOf(names);
 }
 
 void StopOrder::Update(const BUS::BusGraph& graph) {

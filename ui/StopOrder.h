@@ -7,7 +7,8 @@
 
 namespace BUS {
 class BusGraph;
-}
+class StopTable;
+} // namespace BUS
 
 // The order in which the stop lists show the stops: Vietnamese alphabetical order, as a reader of
 // Vietnamese looks a name up ("Bến" before "Bưởi", every "Đ…" right after the "D…"), where the
@@ -18,6 +19,7 @@ namespace ui {
 // collator). Names that collate as equal keep their stop-table order. When no collator can be
 // opened, the stop-table order itself.
 std::vector<int> VietnameseOrder(const std::vector<CString>& names);
+std::vector<int> VietnameseOrder(const BUS::StopTable& names);
 
 // The Vietnamese order of a network's stops and where each stop stands in it, made when first
 // asked for and kept while the network stays as it was (its generation).

@@ -453,7 +453,7 @@ private:
         if (!at) {
             return kBadRequest;
         }
-        return Answer(ListStopRoutes(m_graph, m_graph.m_stopNames[*at]));
+        return Answer(ListStopRoutes(m_graph, CString(m_graph.m_stopNames[*at])));
     }
 
     int Trip(const std::string& from, const std::string& to) {
@@ -462,8 +462,8 @@ private:
         if (!start || !end) {
             return kBadRequest;
         }
-        const CString& startName = m_graph.m_stopNames[*start];
-        const CString& endName = m_graph.m_stopNames[*end];
+        const CString startName(m_graph.m_stopNames[*start]);
+        const CString endName(m_graph.m_stopNames[*end]);
         if (*start == *end) {
             // The answer stays what it always was (scripts may read it); the reader is told
             // why it is odd, as the find-trip dialog tells its user.

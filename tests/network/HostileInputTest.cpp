@@ -122,7 +122,7 @@ TEST(HostileInput, EveryFileOfUpToThreeBytesInEveryMode) {
         EXPECT_EQ(graph.m_paths.size(), routeLines);
         ASSERT_TRUE(NetworkInvariantsHold(graph));
         for (std::size_t s = 0; s < graph.m_stopNames.size(); ++s) {
-            const CString& name = graph.m_stopNames[s];
+            const CString name(graph.m_stopNames[s]);
             const CString routes = ListStopRoutes(graph, name);
             EXPECT_FALSE(routes.empty()) << "a stop of the table is on a line";
             // From a stop to itself there is no direct trip, only changes at that stop.
@@ -242,7 +242,7 @@ TEST_P(LoadBigFile, ReadsAndLoadsAllOfIt) {
         // From the first stop to the last and to itself: a route, or the start alone.
         const auto last = static_cast<int>(graph.m_stopNames.size()) - 1;
         EXPECT_FALSE(FindGraphTrip(graph, 0, last).empty());
-        EXPECT_EQ(FindGraphTrip(graph, last, last), graph.m_stopNames.back() + u"(2),");
+        EXPECT_EQ(FindGraphTrip(graph, last, last), CString(graph.m_stopNames.back()) + u"(2),");
     }
 }
 

@@ -204,7 +204,7 @@ CString PlainTwoRouteTrip(const BUS::BusGraph& net, const CString& startRoutes,
     for (const CString& p : pieces) {
         b.push_back(text::ParseInt(p));
     }
-    auto join = [](const std::vector<CStringView>& stops, int from, int to) {
+    auto join = [](const BUS::LineStops& stops, int from, int to) {
         CString out;
         for (int i = from; i <= to; ++i) {
             out += stops[static_cast<std::size_t>(i)];

@@ -450,7 +450,7 @@ TEST(TypingStopsThroughTheView, NewUserFindsATripInHaNoiByTyping) {
         PressKey(dlg, Qt::Key_Return);
         // The lists are in Vietnamese order; each entry keeps its stop's table position, which
         // the searches get.
-        const std::vector<CString>& stops = view.Graph().m_stopNames;
+        const BUS::StopTable& stops = view.Graph().m_stopNames;
         const int start = find.m_comboStart.GetItemData(Selection(dlg, IDC_COMBO_START));
         const int end = find.m_comboEnd.GetItemData(Selection(dlg, IDC_COMBO_END));
         ASSERT_GE(start, 0);
@@ -459,14 +459,15 @@ TEST(TypingStopsThroughTheView, NewUserFindsATripInHaNoiByTyping) {
         EXPECT_EQ(Utf8(stops.at(std::size_t(end))), "Sân bay Nội Bài");
         EXPECT_EQ(SelectedText(dlg, IDC_COMBO_START), "Bến xe Mỹ Đình");
         EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES),
-                  Utf8(ListStopRoutes(view.Graph(), stops[std::size_t(start)])));
+                  Utf8(ListStopRoutes(view.Graph(), CString(stops[std::size_t(start)]))));
         EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES),
-                  Utf8(ListStopRoutes(view.Graph(), stops[std::size_t(end)])));
+                  Utf8(ListStopRoutes(view.Graph(), CString(stops[std::size_t(end)]))));
         QTest::mouseClick(dlg.ControlWidget(IDC_BUTTON_FIND), Qt::LeftButton);
         answer = ControlText(dlg, IDC_EDIT_RESULT);
         EXPECT_EQ(find.m_result,
                   FindTwoRouteTrip(view.Graph(), find.m_startRoutes, find.m_endRoutes,
-                                   stops[std::size_t(start)], stops[std::size_t(end)]));
+                                   CString(stops[std::size_t(start)]),
+                                   CString(stops[std::size_t(end)])));
         SaveScreenshot(dlg.Window(), "typing-hanoi-answer");
         // The graph answer goes by the stop-table positions of the stops the typing chose.
         find.PressButton(IDC_CHECK_TWO_ROUTES);

@@ -83,10 +83,10 @@ TEST_F(LargeNetwork, FindTripDialogOffersEveryStopAndAnswers) {
     const int second = dlg.m_comboEnd.GetItemData(1);
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
-    const CString& start = stops[static_cast<std::size_t>(first)];
+    const CString start(stops[static_cast<std::size_t>(first)]);
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_START_ROUTES), Utf8(ListStopRoutes(*graph, start)));
     EXPECT_EQ(ControlText(dlg, IDC_STATIC_END_ROUTES),
-              Utf8(ListStopRoutes(*graph, stops[static_cast<std::size_t>(second)])));
+              Utf8(ListStopRoutes(*graph, CString(stops[static_cast<std::size_t>(second)]))));
 
     // As the end, the stop after the start on a line, so that Find has a trip to show.
     CString end;
