@@ -319,8 +319,8 @@ void CheckGraphTrips(BusGraph& graph, const std::vector<int>& picks,
         Require(messages.size() - after == after - before, "the same request says the same");
         CString expected;
         for (const Path::CNode& record : path) {
-            expected += graph.m_stopNames[static_cast<std::size_t>(record.number - 1)] + u"(" +
-                        Num(record.route) + u"),";
+            expected += CString(graph.m_stopNames[static_cast<std::size_t>(record.number - 1)]) +
+                        u"(" + Num(record.route) + u"),";
         }
         SameText(expected, answer, "graph trip text");
     }
@@ -413,7 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<CString> names = {own, u""};
     for (std::size_t i = 0; n > 0 && i < 4; ++i) {
-        names.push_back(graph.m_stopNames[static_cast<std::size_t>(picks[i] % n)]);
+        names.emplace_back(graph.m_stopNames[static_cast<std::size_t>(picks[i] % n)]);
     }
     std::vector<CString> serving;
     for (const CString& name : names) {

@@ -188,6 +188,23 @@ void CheckFile(TextFile& reader, const CString& path, const std::string& file) {
     Require(!reader.ReadLine(line) && line.empty(), "the end stays the end");
     reader.Close();
     Require(!reader.IsOpen() && !reader.ReadLine(line), "a closed reader reads nothing");
+
+    // Whole lines at a time: each view cut at its own line ends gives the same lines.
+    Require(reader.Open(path), "a regular file opens again");
+    std::vector<CString> inBlocks;
+    CStringView text;
+    while (reader.ReadLines(text)) {
+        Require(!text.empty(), "ReadLines gives a line at least");
+        for (CString& cut : CutLines(CString(text))) {
+            inBlocks.push_back(std::move(cut));
+        }
+    }
+    Require(text.empty(), "ReadLines at the end leaves the view empty");
+    if (inBlocks != expected) {
+        Fail("ReadLines gives other lines", std::to_string(inBlocks.size()) + " read, " +
+                                                std::to_string(expected.size()) + " expected");
+    }
+    reader.Close();
 }
 
 } // namespace

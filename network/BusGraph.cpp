@@ -92,8 +92,18 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
     // How many of them each line has: its names are set once the stop table exists.
     std::vector<std::uint32_t> lineSizes;
 
+    // The stops of a block of lines, looked up together once the block is read.
+    std::vector<CStringView> batch;
     RouteLineReader reader;
-    RouteLine line;
+    const auto onLine = [&](int route) {
+        m_paths.push_back(std::make_unique<BusPath>());
+        m_paths.back()->m_nNumber = route;
+        lineSizes.push_back(0);
+    };
+    const auto onStop = [&](CStringView name) {
+        batch.push_back(name);
+        ++lineSizes.back();
+    };
     for (std::size_t p = 0; p < paths.size(); ++p) {
         if (!reader.Open(paths[p])) {
             report.unopened.push_back(p);
@@ -102,15 +112,9 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
         // Room for the stops the file probably holds (a name and its hyphen take some 16 bytes
         // or more), so that the list is not copied as it grows; room not used is never touched.
         lineStops.reserve(lineStops.size() + reader.SizeInBytes() / 16);
-        while (reader.Next(line)) {
-            if (line.skip != LineSkip::None) {
-                continue;
-            }
-            m_paths.push_back(std::make_unique<BusPath>());
-            BusPath& path = *m_paths.back();
-            path.m_nNumber = line.route.value;
-            names.InternAll(line.stops, lineStops);
-            lineSizes.push_back(static_cast<std::uint32_t>(line.stops.size()));
+        while (reader.ReadRouteLines(onLine, onStop)) {
+            names.InternAll(batch, lineStops);
+            batch.clear();
         }
         reader.Close();
     }

@@ -18,6 +18,16 @@ bool RouteLineReader::Next(RouteLine& line) {
     if (!m_file.ReadLine(raw)) {
         return false;
     }
+    ReadFields(raw, line);
+    line.pieces.clear();
+    line.stops.clear();
+    if (line.skip == LineSkip::None) {
+        CutStops(line);
+    }
+    return true;
+}
+
+void RouteLineReader::ReadFields(CStringView raw, RouteLine& line) {
     line.number = ++m_lineNumber;
     line.raw = raw;
     line.text = text::Trimmed(raw);
@@ -26,16 +36,14 @@ bool RouteLineReader::Next(RouteLine& line) {
     line.stopsField = {};
     line.hasIgnored = false;
     line.ignored = {};
-    line.pieces.clear();
-    line.stops.clear();
     if (line.text.empty()) {
         line.skip = LineSkip::Blank;
-        return true;
+        return;
     }
     const std::size_t tab = text::FindUnit(line.text, u'\t');
     if (tab == line.text.size()) {
         line.skip = LineSkip::NoTab;
-        return true;
+        return;
     }
     line.skip = LineSkip::None;
     line.numberField = line.text.substr(0, tab);
@@ -47,38 +55,22 @@ bool RouteLineReader::Next(RouteLine& line) {
         line.hasIgnored = true;
         line.ignored = rest.substr(second + 1);
     }
-    CutStops(line);
-    return true;
 }
 
 void RouteLineReader::CutStops(RouteLine& line) {
-    CStringView field = line.stopsField;
-    if (field.empty()) {
-        return;
-    }
     // The names that lose full stops are written one after the other into the room, which is
-    // made as long as the rest of the field at the first of them: every later name fits.
-    char16_t* room = nullptr;
-    for (;;) {
-        const std::size_t hyphen = text::FindUnit(field, u'-');
-        const CStringView piece = field.substr(0, hyphen);
-        const bool dotted = text::FindUnit(piece, u'.') < piece.size();
-        if (dotted && room == nullptr) {
-            if (m_room.size() < field.size()) {
-                m_room.resize(field.size());
-            }
-            room = m_room.data();
-        }
+    // as long as the field: every one of them fits.
+    if (m_room.size() < line.stopsField.size()) {
+        m_room.resize(line.stopsField.size());
+    }
+    char16_t* room = m_room.data();
+    ForEachPiece(line.stopsField, [&](CStringView piece, bool dotted) {
         line.pieces.push_back(piece);
         line.stops.push_back(CleanStopName(piece, dotted, room));
         if (dotted) {
             room += piece.size();
         }
-        if (hyphen == field.size()) {
-            return;
-        }
-        field.remove_prefix(hyphen + 1);
-    }
+    });
 }
 
 } // namespace BUS

@@ -69,7 +69,7 @@ std::uint64_t StopNameTable::Hash(CStringView s) {
 }
 
 void StopNameTable::Grow() {
-    const std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 4;
+    const std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
     std::vector<Slot> slots(size);
     const std::size_t mask = size - 1;
     for (const Slot& slot : m_slots) {
@@ -87,6 +87,15 @@ void StopNameTable::Grow() {
 
 std::uint32_t StopNameTable::Store(CStringView name, std::uint32_t id) {
     const std::size_t need = name.size() + 4;
+    // A record that fits in a cache line is not split over two, so that a lookup fetches one.
+    constexpr std::size_t kLineUnits = 32;
+    if (need <= kLineUnits && m_used < kBlockUnits) {
+        const auto address = reinterpret_cast<std::uintptr_t>(m_blocks.back().get() + m_used);
+        const std::size_t inLine = (address % (2 * kLineUnits)) / 2;
+        if (inLine + need > kLineUnits) {
+            m_used = std::min(kBlockUnits, m_used + (kLineUnits - inLine));
+        }
+    }
     if (need > kBlockUnits - m_used) {
         // References hold the block's index in the bits above the place, and 1 is added to them.
         if (m_blocks.size() + 1 >= (std::size_t(1) << (32 - kPlaceBits))) {
@@ -108,7 +117,9 @@ std::uint32_t StopNameTable::Store(CStringView name, std::uint32_t id) {
 }
 
 std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
-    if ((m_names.size() + 1) * 2 > m_slots.size()) {
+    // At most three slots in four used: the table of a large network stays small enough that
+    // most of it stays in the cache, and a probe rarely goes past the slot's cache line.
+    if ((m_names.size() + 1) * 4 > m_slots.size() * 3) {
         Grow();
     }
     const auto tag = static_cast<std::uint32_t>(hash);
@@ -145,26 +156,30 @@ std::uint32_t StopNameTable::Intern(CStringView name) {
 
 void StopNameTable::InternAll(const std::vector<CStringView>& names,
                               std::vector<std::uint32_t>& ids) {
-    // Three passes over the line, so that the cache misses of its names overlap: hash and fetch
-    // the home slots, then fetch the names those slots point at, then look up.
-    m_batch.clear();
-    const std::size_t mask = m_slots.empty() ? 0 : m_slots.size() - 1;
-    for (const CStringView name : names) {
-        const std::uint64_t h = Hash(name);
-        m_batch.push_back(h);
-        if (mask != 0) {
-            __builtin_prefetch(&m_slots[h & mask]);
-        }
+    // The names were just read, so hashing them all first costs little; then each is looked up
+    // while the slots of the names some places on, and the records those slots point at, are
+    // fetched: a large table's slots and records lie all over memory, and the lookups would
+    // otherwise wait for them one at a time.
+    constexpr std::size_t kSlotAhead = 32;
+    constexpr std::size_t kRecordAhead = 16;
+    const std::size_t n = names.size();
+    m_batch.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        m_batch[k] = Hash(names[k]);
     }
-    if (mask != 0) {
-        for (const std::uint64_t h : m_batch) {
-            const Slot& slot = m_slots[h & mask];
-            if (slot.refPlus1 != 0) {
-                __builtin_prefetch(Record(slot.refPlus1 - 1));
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!m_slots.empty()) {
+            const std::size_t mask = m_slots.size() - 1;
+            if (k + kSlotAhead < n) {
+                __builtin_prefetch(&m_slots[m_batch[k + kSlotAhead] & mask]);
+            }
+            if (k + kRecordAhead < n) {
+                const Slot& slot = m_slots[m_batch[k + kRecordAhead] & mask];
+                if (slot.refPlus1 != 0) {
+                    __builtin_prefetch(Record(slot.refPlus1 - 1));
+                }
             }
         }
-    }
-    for (std::size_t k = 0; k < names.size(); ++k) {
         ids.push_back(Probe(names[k], m_batch[k]));
     }
 }

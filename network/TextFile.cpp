@@ -321,7 +321,7 @@ bool TextFile::ReadLine(CStringView& line) {
     for (;;) {
         const char16_t* p = m_units.get() + m_pos;
         const std::size_t n = m_len - m_pos;
-        const std::size_t i = m_scanned + FindLineEnd(p + m_scanned, n - m_scanned);
+        const std::size_t i = m_scanned + ::FindLineEnd(p + m_scanned, n - m_scanned);
         if (i < n) {
             // A CR is the first half of a CR LF pair when an LF follows: it must be in.
             if (p[i] == kCR && i + 1 == n && MoreMayCome()) {
@@ -344,6 +344,46 @@ bool TextFile::ReadLine(CStringView& line) {
             m_pos = m_len;
             m_scanned = 0;
             return !line.empty();
+        }
+    }
+}
+
+std::size_t TextFile::FindLineEnd(CStringView text) {
+    return ::FindLineEnd(text.data(), text.size());
+}
+
+bool TextFile::ReadLines(CStringView& text) {
+    text = CStringView();
+    if (m_hFile < 0) {
+        return false;
+    }
+    m_scanned = 0;
+    const auto isEnd = [](char16_t u) { return u == kCR || u == kLF; };
+    for (;;) {
+        const char16_t* p = m_units.get() + m_pos;
+        const std::size_t n = m_len - m_pos;
+        std::size_t cut = n;
+        while (cut > 0 && !isEnd(p[cut - 1])) {
+            --cut;
+        }
+        // A CR that ends what is decoded may be the first half of a CR LF pair: its line waits
+        // for the units after it.
+        if (cut == n && cut > 0 && p[cut - 1] == kCR && MoreMayCome()) {
+            --cut;
+            while (cut > 0 && !isEnd(p[cut - 1])) {
+                --cut;
+            }
+        }
+        if (cut > 0) {
+            text = CStringView(p, cut);
+            m_pos += cut;
+            return true;
+        }
+        if (!FillUnits()) {
+            // The last line, without a line end; nothing when nothing is left.
+            text = CStringView(m_units.get() + m_pos, m_len - m_pos);
+            m_pos = m_len;
+            return !text.empty();
         }
     }
 }

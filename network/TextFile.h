@@ -24,7 +24,15 @@ public:
     // The same line as a view of the reader's buffer, valid until the next read or Close: a
     // loader that takes what it needs from each line copies nothing else.
     bool ReadLine(CStringView& line);
+    // Every whole line decoded so far, with their line ends, as one view of the reader's buffer
+    // (valid until the next read or Close): at least one line, the last one ending the file
+    // without a line end where it does. Splitting it at each LF, CR LF and lone CR gives the lines
+    // ReadLine would, so that a reader of many short lines looks at each unit once. False at the
+    // end when nothing is left.
+    bool ReadLines(CStringView& text);
     void Close();
+    // Where the first LF or CR of `text` stands; text.size() when there is none.
+    static std::size_t FindLineEnd(CStringView text);
 
     bool IsOpen() const { return m_hFile >= 0; }
     // The size of the open file in bytes, as it was when it was opened.

@@ -13,7 +13,7 @@
 namespace Path {
 
 // A node record: a stop of the graph, an element of a path list, or the start of a search.
-class CNode {
+class CNode final {
 public:
     virtual ~CNode() = default;
     CNode() = default;
@@ -27,7 +27,7 @@ public:
 };
 
 // One directed edge between two consecutive stops of a route line.
-class CEdge {
+class CEdge final {
 public:
     virtual ~CEdge() = default;
     CEdge() = default;

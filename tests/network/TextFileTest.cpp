@@ -32,6 +32,35 @@ std::vector<CString> ReadAll(const std::string& path) {
     return lines;
 }
 
+// The same file read with ReadLines, each view cut at its line ends: a view must hold whole lines
+// only, so that cutting each one alone gives the lines of ReadLine.
+std::vector<CString> ReadAllInBlocks(const std::string& path) {
+    TextFile file;
+    std::vector<CString> lines;
+    if (!file.Open(text::FromNativeBytes(path))) {
+        ADD_FAILURE() << "cannot open " << path;
+        return lines;
+    }
+    CStringView text = u"stale";
+    while (file.ReadLines(text)) {
+        EXPECT_FALSE(text.empty()) << "a view that ReadLines gives holds a line at least";
+        while (!text.empty()) {
+            const std::size_t end = TextFile::FindLineEnd(text);
+            lines.emplace_back(text.substr(0, end));
+            std::size_t next = end;
+            if (next < text.size()) {
+                next += text[next] == u'\r' && next + 1 < text.size() && text[next + 1] == u'\n'
+                            ? 2
+                            : 1;
+            }
+            text.remove_prefix(next);
+        }
+    }
+    EXPECT_TRUE(text.empty()) << "the final, failing ReadLines must leave the view empty";
+    file.Close();
+    return lines;
+}
+
 struct LinesCase {
     const char* name;
     std::string bytes;
@@ -96,6 +125,7 @@ TEST_P(ReadLines, GivesTheLines) {
     TempDir dir;
     const std::string path = dir.Write("f.txt", GetParam().bytes);
     EXPECT_EQ(ReadAll(path), GetParam().lines);
+    EXPECT_EQ(ReadAllInBlocks(path), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(TextFile, ReadLines, ::testing::ValuesIn(LinesCases()),
@@ -145,10 +175,14 @@ TEST(TextFile, BlockBoundariesKeepTheLineRules) {
             be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
         }
         const auto expected = ReferenceLines(chars);
-        EXPECT_EQ(ReadAll(dir.Write("le.txt", le)), expected) << "round " << round;
-        EXPECT_EQ(ReadAll(dir.Write("be.txt", be)), expected) << "round " << round;
-        EXPECT_EQ(ReadAll(dir.Write("u8.txt", text::ToUtf8(asText))), expected)
-            << "round " << round;
+        const std::string utf8 = text::ToUtf8(asText);
+        for (const auto& [name, bytes] : {std::pair<const char*, const std::string&>{"le.txt", le},
+                                          {"be.txt", be},
+                                          {"u8.txt", utf8}}) {
+            const std::string path = dir.Write(name, bytes);
+            EXPECT_EQ(ReadAll(path), expected) << "round " << round << ", " << name;
+            EXPECT_EQ(ReadAllInBlocks(path), expected) << "round " << round << ", " << name;
+        }
     }
 }
 
@@ -184,9 +218,14 @@ TEST(TextFile, LinesAroundTheBufferSize) {
                                  << "length " << length << ", last " << std::strlen(last)
                                  << ", end " << std::strlen(end) << (end[0] == '\r') << ", then "
                                  << after);
-                    EXPECT_EQ(ReadAll(dir.Write("byte.txt", utf8)), expected);
-                    EXPECT_EQ(ReadAll(dir.Write("le.txt", le)), expected);
-                    EXPECT_EQ(ReadAll(dir.Write("be.txt", be)), expected);
+                    for (const auto& [name, bytes] :
+                         {std::pair<const char*, const std::string&>{"byte.txt", utf8},
+                          {"le.txt", le},
+                          {"be.txt", be}}) {
+                        const std::string path = dir.Write(name, bytes);
+                        EXPECT_EQ(ReadAll(path), expected) << name;
+                        EXPECT_EQ(ReadAllInBlocks(path), expected) << name;
+                    }
                 }
             }
         }
