@@ -199,7 +199,7 @@ std::string NeighbourhoodCoordinatesText(const BUS::BusGraph& graph) {
     }
     std::string out = "name\tlat\tlon\n";
     char numbers[64];
-    for (const CString& name : graph.m_stopNames) {
+    for (const CStringView name : graph.m_stopNames) {
         const auto& [lat, lon] = centres[static_cast<std::size_t>(random.Below(4000))];
         std::snprintf(numbers, sizeof numbers, "\t%.6f\t%.6f\n", lat + gauss() * 0.003,
                       lon + gauss() * 0.003);
