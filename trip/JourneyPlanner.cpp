@@ -311,11 +311,11 @@ struct Label {
 
 // What the search knows of a stop, in one place for the scans.
 struct StopState {
-    int best = kUnreached;     // its best label's cost, any round
-    int label = -1;            // that label
-    int bestRide = kUnreached; // its best arrival by a ride, any round
-    int rideCost = kUnreached; // this round's cheapest ride to it, until the round ends
-    int improved = -1;         // the last round that improved `best`
+    int best = kUnreached;      // its best label's cost, any round
+    int label = -1;             // that label
+    int bestRide = kUnreached;  // its best arrival by a ride, any round
+    int rideLimit = kUnreached; // the least of bestRide and this round's cheapest ride so far
+    int improved = -1;          // the last round that improved `best`
 };
 // This round's cheapest ride to a stop: the label boarded from, the line and positions.
 struct Board {
@@ -324,9 +324,10 @@ struct Board {
     int position = 0;
     int alight = 0;
 };
-// The positions of a line's stops that the last round improved, first and last.
+// The positions of a line's stops that the last round improved, first and last; empty when
+// last < 0.
 struct Range {
-    int first = -1;
+    int first = std::numeric_limits<int>::max();
     int last = -1;
 };
 
@@ -355,69 +356,74 @@ struct Scratch {
 // so whatever it reaches was reached then, as cheaply and with fewer rides. Costs only grow along
 // a line, so a scan ends once it is past the line's last improved stop and dearer than the best
 // way to the end.
+//
+// The loops work on plain pointers into the working memory, taken once: the vectors' own
+// pointers would be read again after every store the compiler cannot tell apart from them.
 class Search {
 public:
     Search(const PlannerNetwork& network, int from, int to, int walkRadius, Scratch& scratch)
         : m_net(network), m_to(static_cast<std::size_t>(to)), m_radius(walkRadius),
-          m_allLinks(walkRadius >= network.Radius()), m_stops(scratch.stops),
-          m_rideBoard(scratch.rideBoard), m_lineRange(scratch.lineRange), m_marked(scratch.marked),
-          m_arrived(scratch.arrived), m_lines(scratch.lines), m_rides(scratch.rides),
-          m_labels(scratch.labels) {
+          m_allLinks(walkRadius >= network.Radius()), m_scratch(scratch) {
         const std::size_t slots = network.StopCount() + 1;
-        m_stops.assign(slots, {});
-        m_rideBoard.resize(slots);
-        m_lineRange.assign(network.LineCount(), {});
-        m_marked.clear();
-        m_arrived.clear();
-        m_labels.clear();
-        m_labels.push_back({});
+        m_scratch.stops.assign(slots, {});
+        m_scratch.rideBoard.resize(slots);
+        m_scratch.lineRange.assign(network.LineCount(), {});
+        m_scratch.marked.clear();
+        m_scratch.arrived.clear();
+        m_scratch.labels.clear();
+        m_stops = m_scratch.stops.data();
+        m_scratch.labels.push_back({});
         Improve(from, 0, 0, 0);
         for (const WalkLink& link : Links(from)) {
-            if (link.metres < m_stops[static_cast<std::size_t>(link.to)].best) {
-                m_labels.push_back({link.metres, 0, Label::kWalk, from, link.to, link.metres});
-                Improve(link.to, link.metres, static_cast<int>(m_labels.size()) - 1, 0);
+            if (link.metres < m_stops[link.to].best) {
+                m_scratch.labels.push_back(
+                    {link.metres, 0, Label::kWalk, from, link.to, link.metres});
+                Improve(link.to, link.metres, static_cast<int>(m_scratch.labels.size()) - 1, 0);
             }
         }
     }
 
     int Target() const { return m_stops[m_to].best; }
-    bool Exhausted() const { return m_marked.empty(); }
+    bool Exhausted() const { return m_scratch.marked.empty(); }
 
     // Round `round` (1, 2, ...): one more ride, then one walk. True when the end got cheaper.
     bool Round(int round) {
         const int before = Target();
         ScanLines(round);
-        m_marked.clear();
+        m_scratch.marked.clear();
         // The rides' arrivals become labels; the walks after them follow, so that a walk is
         // compared with every ride of the round.
-        m_rides.clear();
-        for (const int stop : m_arrived) {
-            StopState& st = m_stops[static_cast<std::size_t>(stop)];
-            const int cost = st.rideCost;
-            st.rideCost = kUnreached;
+        std::vector<std::pair<int, int>>& rides = m_scratch.rides;
+        std::vector<Label>& labels = m_scratch.labels;
+        const Board* const rideBoard = m_scratch.rideBoard.data();
+        rides.clear();
+        for (const int stop : m_scratch.arrived) {
+            StopState& st = m_stops[stop];
+            const int cost = st.rideLimit;
             if (cost >= st.bestRide || cost >= Target()) {
+                st.rideLimit = st.bestRide;
                 continue;
             }
             st.bestRide = cost;
-            const Board& b = m_rideBoard[static_cast<std::size_t>(stop)];
-            m_labels.push_back({cost, b.label, Label::kRide, b.line, b.position, b.alight});
-            const int label = static_cast<int>(m_labels.size()) - 1;
-            m_rides.emplace_back(stop, label);
+            const Board& b = rideBoard[stop];
+            labels.push_back({cost, b.label, Label::kRide, b.line, b.position, b.alight});
+            const int label = static_cast<int>(labels.size()) - 1;
+            rides.emplace_back(stop, label);
             if (cost < st.best) {
                 Improve(stop, cost, label, round);
             }
         }
-        m_arrived.clear();
-        for (const auto& [stop, label] : m_rides) {
-            const int cost = m_labels[static_cast<std::size_t>(label)].cost;
+        m_scratch.arrived.clear();
+        for (const auto& [stop, label] : rides) {
+            const int cost = labels[static_cast<std::size_t>(label)].cost;
             for (const WalkLink& link : Links(stop)) {
                 const int total = cost + link.metres;
                 if (total >= Target()) {
                     break; // the links are nearest first: the rest are dearer still
                 }
-                if (total < m_stops[static_cast<std::size_t>(link.to)].best) {
-                    m_labels.push_back({total, label, Label::kWalk, stop, link.to, link.metres});
-                    Improve(link.to, total, static_cast<int>(m_labels.size()) - 1, round);
+                if (total < m_stops[link.to].best) {
+                    labels.push_back({total, label, Label::kWalk, stop, link.to, link.metres});
+                    Improve(link.to, total, static_cast<int>(labels.size()) - 1, round);
                 }
             }
         }
@@ -428,7 +434,7 @@ public:
     Option Trip() const {
         Option option;
         for (int at = m_stops[m_to].label; at > 0;) {
-            const Label& l = m_labels[static_cast<std::size_t>(at)];
+            const Label& l = m_scratch.labels[static_cast<std::size_t>(at)];
             if (l.kind == Label::kRide) {
                 option.legs.push_back(Ride{m_net.LineRoute(l.a), l.a, l.b, l.c});
                 ++option.rides;
@@ -460,12 +466,12 @@ private:
     }
 
     void Improve(int stop, int cost, int label, int round) {
-        StopState& st = m_stops[static_cast<std::size_t>(stop)];
+        StopState& st = m_stops[stop];
         st.best = cost;
         st.label = label;
         if (st.improved != round) {
             st.improved = round;
-            m_marked.push_back(stop);
+            m_scratch.marked.push_back(stop);
         }
     }
 
@@ -473,46 +479,55 @@ private:
     // the change is cheapest, alighting at every later stop.
     void ScanLines(int round) {
         const int penalty = round >= 2 ? kSecondsPerChange : 0;
-        m_lines.clear();
-        for (const int stop : m_marked) {
+        Range* const ranges = m_scratch.lineRange.data();
+        std::vector<int>& lines = m_scratch.lines;
+        lines.clear();
+        for (const int stop : m_scratch.marked) {
             for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
-                Range& range = m_lineRange[static_cast<std::size_t>(o.line)];
-                if (range.first < 0) {
-                    m_lines.push_back(o.line);
-                    range = {o.position, o.position};
-                } else {
-                    range.first = std::min(range.first, o.position);
-                    range.last = std::max(range.last, o.position);
+                Range& range = ranges[o.line];
+                const bool first = range.last < 0;
+                range.first = std::min(range.first, o.position);
+                range.last = std::max(range.last, o.position);
+                if (first) {
+                    lines.push_back(o.line);
                 }
             }
         }
         // No scan changes a label, so the end's cost stays as it is until the round ends.
         const int target = Target();
-        for (const int line : m_lines) {
-            Range& range = m_lineRange[static_cast<std::size_t>(line)];
-            const std::span<const int> stops = m_net.LineStops(line);
-            int base = kUnreached; // cost at the boarding stop minus 120 per position before it
-            int boardLabel = -1;
-            int boardPosition = 0;
-            for (int j = range.first; j < static_cast<int>(stops.size()); ++j) {
-                const int stop = stops[static_cast<std::size_t>(j)];
-                StopState& st = m_stops[static_cast<std::size_t>(stop)];
-                if (boardLabel >= 0) {
-                    const int cost = base + kSecondsPerStop * j;
-                    if (cost >= target) {
-                        if (j > range.last) {
-                            break;
-                        }
-                    } else if (cost < st.rideCost && cost < st.bestRide) {
-                        if (st.rideCost == kUnreached) {
-                            m_arrived.push_back(stop);
-                        }
-                        st.rideCost = cost;
-                        m_rideBoard[static_cast<std::size_t>(stop)] = {boardLabel, line,
-                                                                       boardPosition, j};
-                    }
+        const int boardable = round - 1; // `improved` of the stops a scan boards at
+        StopState* const states = m_stops;
+        Board* const rideBoard = m_scratch.rideBoard.data();
+        std::vector<int>& arrived = m_scratch.arrived;
+        const auto alight = [&](StopState& st, int stop, int cost, const Board& board) {
+            if (st.rideLimit == st.bestRide) {
+                arrived.push_back(stop); // its first ride of the round
+            }
+            st.rideLimit = cost;
+            rideBoard[stop] = board;
+        };
+        for (const int line : lines) {
+            Range& range = ranges[line];
+            const int firstMarked = range.first;
+            const int last = range.last;
+            range = {};
+            const std::span<const int> lineStops = m_net.LineStops(line);
+            const int* const stops = lineStops.data();
+            const int count = static_cast<int>(lineStops.size());
+            // The first improved stop is where the scan boards first.
+            const StopState& start = states[stops[firstMarked]];
+            int base = start.best + penalty - kSecondsPerStop * firstMarked;
+            int boardLabel = start.label;
+            int boardPosition = firstMarked;
+            // Up to the last improved stop: alighting, then boarding where cheaper.
+            for (int j = firstMarked + 1; j <= last; ++j) {
+                const int stop = stops[j];
+                StopState& st = states[stop];
+                const int cost = base + kSecondsPerStop * j;
+                if (cost < target && cost < st.rideLimit) {
+                    alight(st, stop, cost, {boardLabel, line, boardPosition, j});
                 }
-                if (j <= range.last && st.improved == round - 1) {
+                if (st.improved == boardable) {
                     const int here = st.best + penalty - kSecondsPerStop * j;
                     if (here < base) {
                         base = here;
@@ -521,7 +536,20 @@ private:
                     }
                 }
             }
-            range = {};
+            // Past it, alighting only, while cheaper than the end: up to the first position
+            // whose cost, base + 120 j, is not below the end's.
+            const long long room = static_cast<long long>(target) - base;
+            const int end = room <= 0 ? 0
+                                      : static_cast<int>(std::min<long long>(
+                                            count, (room + kSecondsPerStop - 1) / kSecondsPerStop));
+            for (int j = last + 1; j < end; ++j) {
+                const int stop = stops[j];
+                StopState& st = states[stop];
+                const int cost = base + kSecondsPerStop * j;
+                if (cost < st.rideLimit) {
+                    alight(st, stop, cost, {boardLabel, line, boardPosition, j});
+                }
+            }
         }
     }
 
@@ -529,14 +557,8 @@ private:
     std::size_t m_to;
     int m_radius;
     bool m_allLinks; // the radius asked is the one the links were built for
-    std::vector<StopState>& m_stops;
-    std::vector<Board>& m_rideBoard;
-    std::vector<Range>& m_lineRange;
-    std::vector<int>& m_marked;
-    std::vector<int>& m_arrived;
-    std::vector<int>& m_lines;
-    std::vector<std::pair<int, int>>& m_rides;
-    std::vector<Label>& m_labels;
+    Scratch& m_scratch;
+    StopState* m_stops = nullptr; // m_scratch.stops.data(), by stop number
 };
 
 } // namespace
