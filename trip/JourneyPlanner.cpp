@@ -324,6 +324,8 @@ struct Board {
     int position = 0;
     int alight = 0;
 };
+// A line's Range.first while the last round's scan gathers its lines: met, no marked stop.
+constexpr int kSeen = -2;
 // The positions of a line's stops that the last round improved, first and last; empty when
 // last < 0.
 struct Range {
@@ -342,6 +344,12 @@ struct Scratch {
     std::vector<int> lines;                 // the lines this round scans
     std::vector<std::pair<int, int>> rides; // stop, ride label
     std::vector<Label> labels;
+    // For the last round only (see Search::ScanLinesToEnd): by stop, whether a ride there can
+    // end a trip (the end and the stops linked to it), and a marked stop's place in `marked`;
+    // the lines through the end's stops, with the place in `marked` of their first marked stop.
+    std::vector<std::uint8_t> endward;
+    std::vector<int> markedAt;
+    std::vector<std::pair<int, int>> endLines;
 };
 
 // The search, round by round as in RAPTOR: round k rides one more line from every stop that
@@ -387,9 +395,14 @@ public:
     bool Exhausted() const { return m_scratch.marked.empty(); }
 
     // Round `round` (1, 2, ...): one more ride, then one walk. True when the end got cheaper.
-    bool Round(int round) {
+    // `last`: no round follows, so only the end's cost and trip matter from now on.
+    bool Round(int round, bool last) {
         const int before = Target();
-        ScanLines(round);
+        if (last) {
+            ScanLinesToEnd(round);
+        } else {
+            ScanLines(round);
+        }
         m_scratch.marked.clear();
         // The rides' arrivals become labels; the walks after them follow, so that a walk is
         // compared with every ride of the round.
@@ -553,6 +566,122 @@ private:
         }
     }
 
+    // The last round's scan. After it only the end's cost and trip count: a ride matters only
+    // where it can end a trip, at the end itself or at a stop one walk from it. A ride to any
+    // other stop would become a label no later round boards from, and its walks could not reach
+    // the end; and a ride to one stop changes nothing the scan reads at another. So the scan
+    // alights only at those stops, and only lines through them are scanned - in the order
+    // ScanLines scans them (by the first marked stop on them in `marked`, then by line number,
+    // which is how ScanLines meets them) and over the same positions, so that the rides of
+    // equal cost are met in the same order and the same one is kept.
+    void ScanLinesToEnd(int round) {
+        const int penalty = round >= 2 ? kSecondsPerChange : 0;
+        const int boardable = round - 1;
+        StopState* const states = m_stops;
+        const std::size_t slots = m_net.StopCount() + 1;
+        std::vector<std::uint8_t>& endward = m_scratch.endward;
+        std::vector<int>& markedAt = m_scratch.markedAt;
+        endward.resize(slots, 0);
+        markedAt.resize(slots);
+        const std::vector<int>& marked = m_scratch.marked;
+        for (std::size_t i = 0; i < marked.size(); ++i) {
+            markedAt[static_cast<std::size_t>(marked[i])] = static_cast<int>(i);
+        }
+        const std::span<const WalkLink> nearEnd = m_net.LinksOf(static_cast<int>(m_to));
+        endward[m_to] = 1;
+        for (const WalkLink& link : nearEnd) {
+            endward[static_cast<std::size_t>(link.to)] = 1;
+        }
+        // The lines through those stops, once each, with their first marked stop's place.
+        std::vector<std::pair<int, int>>& endLines = m_scratch.endLines;
+        endLines.clear();
+        Range* const ranges = m_scratch.lineRange.data();
+        const auto gather = [&](int stop) {
+            for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
+                Range& range = ranges[o.line];
+                if (range.last >= 0 || range.first == kSeen) {
+                    continue; // met already
+                }
+                // The first marked stop on the line in `marked`, and the marked positions.
+                const std::span<const int> stops = m_net.LineStops(o.line);
+                int firstAt = std::numeric_limits<int>::max();
+                for (int j = 0; j < static_cast<int>(stops.size()); ++j) {
+                    const int at = stops[static_cast<std::size_t>(j)];
+                    if (states[at].improved == boardable) {
+                        firstAt = std::min(firstAt, markedAt[static_cast<std::size_t>(at)]);
+                        range.first = std::min(range.first, j);
+                        range.last = j;
+                    }
+                }
+                if (range.last < 0) {
+                    range.first = kSeen;
+                }
+                endLines.emplace_back(firstAt, o.line);
+            }
+        };
+        gather(static_cast<int>(m_to));
+        for (const WalkLink& link : nearEnd) {
+            gather(link.to);
+        }
+        std::sort(endLines.begin(), endLines.end());
+        const int target = Target();
+        Board* const rideBoard = m_scratch.rideBoard.data();
+        std::vector<int>& arrived = m_scratch.arrived;
+        for (const auto& lineEntry : endLines) {
+            const int line = lineEntry.second; // a plain name: the lambda below captures it
+            Range& range = ranges[line];
+            const int firstMarked = range.first;
+            const int last = range.last;
+            range = {};
+            if (last < 0) {
+                continue; // no marked stop: ScanLines does not scan it
+            }
+            const std::span<const int> lineStops = m_net.LineStops(line);
+            const int* const stops = lineStops.data();
+            const int count = static_cast<int>(lineStops.size());
+            const StopState& start = states[stops[firstMarked]];
+            int base = start.best + penalty - kSecondsPerStop * firstMarked;
+            int boardLabel = start.label;
+            int boardPosition = firstMarked;
+            const auto alight = [&](int j) {
+                const int stop = stops[j];
+                StopState& st = states[stop];
+                const int cost = base + kSecondsPerStop * j;
+                if (endward[static_cast<std::size_t>(stop)] != 0 && cost < target &&
+                    cost < st.rideLimit) {
+                    if (st.rideLimit == st.bestRide) {
+                        arrived.push_back(stop);
+                    }
+                    st.rideLimit = cost;
+                    rideBoard[stop] = {boardLabel, line, boardPosition, j};
+                }
+            };
+            for (int j = firstMarked + 1; j <= last; ++j) {
+                alight(j);
+                const StopState& st = states[stops[j]];
+                if (st.improved == boardable) {
+                    const int here = st.best + penalty - kSecondsPerStop * j;
+                    if (here < base) {
+                        base = here;
+                        boardLabel = st.label;
+                        boardPosition = j;
+                    }
+                }
+            }
+            const long long room = static_cast<long long>(target) - base;
+            const int end = room <= 0 ? 0
+                                      : static_cast<int>(std::min<long long>(
+                                            count, (room + kSecondsPerStop - 1) / kSecondsPerStop));
+            for (int j = last + 1; j < end; ++j) {
+                alight(j);
+            }
+        }
+        endward[m_to] = 0;
+        for (const WalkLink& link : nearEnd) {
+            endward[static_cast<std::size_t>(link.to)] = 0;
+        }
+    }
+
     const PlannerNetwork& m_net;
     std::size_t m_to;
     int m_radius;
@@ -582,7 +711,7 @@ std::vector<Option> Plan(const PlannerNetwork& network, int from, int to, int ma
         options.push_back(search.Trip());
     }
     for (int round = 1; round <= maxChanges + 1 && !search.Exhausted(); ++round) {
-        if (search.Round(round)) {
+        if (search.Round(round, round == maxChanges + 1)) {
             options.push_back(search.Trip());
         }
     }
