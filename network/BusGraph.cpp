@@ -92,17 +92,21 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
     // How many of them each line has: its names are set once the stop table exists.
     std::vector<std::uint32_t> lineSizes;
 
-    // The stops of a block of lines, looked up together once the block is read.
+    // The stops of some lines, looked up together: enough of them that the lookups can fetch
+    // ahead, few enough that their views stay in the cache.
+    constexpr std::size_t kBatch = 2048;
     std::vector<CStringView> batch;
+    batch.reserve(kBatch + 64);
     RouteLineReader reader;
-    const auto onLine = [&](int route) {
+    const auto onStop = [&](CStringView name) { batch.push_back(name); };
+    const auto onLine = [&](int route, std::size_t stops) {
         m_paths.push_back(std::make_unique<BusPath>());
         m_paths.back()->m_nNumber = route;
-        lineSizes.push_back(0);
-    };
-    const auto onStop = [&](CStringView name) {
-        batch.push_back(name);
-        ++lineSizes.back();
+        lineSizes.push_back(static_cast<std::uint32_t>(stops));
+        if (batch.size() >= kBatch) {
+            names.InternAll(batch, lineStops);
+            batch.clear();
+        }
     };
     for (std::size_t p = 0; p < paths.size(); ++p) {
         if (!reader.Open(paths[p])) {

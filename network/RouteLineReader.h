@@ -5,6 +5,8 @@
 #include "network/StopName.h"
 #include "network/TextFile.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -39,9 +41,22 @@ struct RouteLine {
     std::vector<CStringView> stops;
 };
 
+// The number of bits set in the 16 bits of `m`, without the instruction that not every processor
+// of the target has.
+inline std::size_t CountBits(unsigned m) {
+    m = m - ((m >> 1) & 0x5555u);
+    m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+    m = (m + (m >> 4)) & 0x0F0Fu;
+    return (m + (m >> 8)) & 0x1Fu;
+}
+
 // Calls onPiece(piece, hasFullStop) for each piece of a stops field cut at every hyphen, in order
-// (none for an empty field), saying whether the piece holds a full stop: one look at each unit
-// for both, eight units at a time where the processor can.
+// (none for an empty field), saying whether the piece holds a full stop.
+//
+// The hyphens are found eight units at a time and their places noted, a few dozen at a time,
+// before any piece is handed over: the scanning loop then calls nothing, so that its registers
+// stay as they are. A piece is searched for a full stop only when the part of the field scanned
+// so far holds one, which it nearly never does.
 template <typename OnPiece>
 void ForEachPiece(CStringView field, OnPiece&& onPiece) {
     if (field.empty()) {
@@ -49,41 +64,64 @@ void ForEachPiece(CStringView field, OnPiece&& onPiece) {
     }
     const char16_t* const p = field.data();
     const std::size_t n = field.size();
+    constexpr std::size_t kCuts = 64;
+    std::uint32_t cuts[kCuts + 8];
     std::size_t start = 0;
-    bool dotted = false;
     std::size_t i = 0;
+    bool anyFullStop = false;
+    for (;;) {
+        std::size_t count = 0;
 #ifdef __SSE2__
-    const __m128i hyphen = _mm_set1_epi16(static_cast<short>(u'-'));
-    const __m128i fullStop = _mm_set1_epi16(static_cast<short>(u'.'));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // One bit per unit (the low bit of its two), set for a hyphen or a full stop.
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-                        _mm_cmpeq_epi16(units, hyphen), _mm_cmpeq_epi16(units, fullStop)))) &
-                    0x5555u;
-        while (mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+        const __m128i hyphen = _mm_set1_epi16(static_cast<short>(u'-'));
+        const __m128i fullStop = _mm_set1_epi16(static_cast<short>(u'.'));
+        unsigned stops = 0;
+        for (; i + 8 <= n && count < kCuts; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            // One bit per unit (the low one of its two bytes).
+            unsigned mask =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, hyphen))) & 0x5555u;
+            stops |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, fullStop)));
+            // The first two places written whatever the count (a place past the count is never
+            // read): most blocks of eight units hold no more than two hyphens.
+            const std::size_t hits = CountBits(mask);
+            const auto at = static_cast<std::uint32_t>(i);
+            cuts[count] = at + static_cast<std::uint32_t>(__builtin_ctz(mask | 0x10000u)) / 2;
             mask &= mask - 1;
-            if (p[at] == u'-') {
-                onPiece(CStringView(p + start, at - start), dotted);
-                start = at + 1;
-                dotted = false;
-            } else {
-                dotted = true;
+            cuts[count + 1] = at + static_cast<std::uint32_t>(__builtin_ctz(mask | 0x10000u)) / 2;
+            mask &= mask - 1;
+            for (std::size_t k = count + 2; mask != 0; ++k) {
+                cuts[k] = at + static_cast<std::uint32_t>(__builtin_ctz(mask)) / 2;
+                mask &= mask - 1;
+            }
+            count += hits;
+        }
+        anyFullStop = anyFullStop || stops != 0;
+#endif
+        if (count < kCuts) {
+            // The units left, fewer than eight (or all of them without SSE2).
+            for (; i < n; ++i) {
+                if (p[i] == u'-') {
+                    cuts[count++] = static_cast<std::uint32_t>(i);
+                    if (count == kCuts) {
+                        ++i;
+                        break;
+                    }
+                } else if (p[i] == u'.') {
+                    anyFullStop = true;
+                }
             }
         }
-    }
-#endif
-    for (; i < n; ++i) {
-        if (p[i] == u'-') {
-            onPiece(CStringView(p + start, i - start), dotted);
-            start = i + 1;
-            dotted = false;
-        } else if (p[i] == u'.') {
-            dotted = true;
+        for (std::size_t k = 0; k < count; ++k) {
+            const CStringView piece(p + start, cuts[k] - start);
+            onPiece(piece, anyFullStop && text::FindUnit(piece, u'.') < piece.size());
+            start = cuts[k] + 1;
+        }
+        if (i >= n) {
+            break;
         }
     }
-    onPiece(CStringView(p + start, n - start), dotted);
+    const CStringView last(p + start, n - start);
+    onPiece(last, anyFullStop && text::FindUnit(last, u'.') < last.size());
 }
 
 // Reads a route file line by line as the loader does: the one place that says what a line of a
@@ -98,9 +136,9 @@ public:
     bool Next(RouteLine& line);
 
     // Reads the next block of whole lines and hands over what a loader takes of each route line:
-    // onLine(route number) once it is known to be one, then onStop(name) for each of its stops,
-    // the names cleaned (CleanStopName) and valid until the next call. The lines mean what Next
-    // says they do. False at the end of the file, when nothing was read.
+    // onStop(name) for each of its stops, the names cleaned (CleanStopName) and valid until the
+    // next call, then onLine(route number, number of stops). The lines mean what Next says they
+    // do. False at the end of the file, when nothing was read.
     template <typename OnLine, typename OnStop>
     bool ReadRouteLines(OnLine&& onLine, OnStop&& onStop);
 
@@ -111,7 +149,10 @@ private:
 
     TextFile m_file;
     long m_lineNumber = 0;
-    CString m_room;    // the names of the current line (or block) that lose full stops
+    CString m_room; // the names of the current line that lose full stops
+    // The names of the current block that lose full stops, made when the first one comes.
+    std::unique_ptr<char16_t[]> m_blockRoom;
+    std::size_t m_blockRoomSize = 0;
     RouteLine m_block; // the fields of the line ReadRouteLines is at
 };
 
@@ -122,11 +163,8 @@ bool RouteLineReader::ReadRouteLines(OnLine&& onLine, OnStop&& onStop) {
         return false;
     }
     // The names that lose full stops are written one after the other into the room, which is
-    // as long as the block: every one of them fits.
-    if (m_room.size() < block.size()) {
-        m_room.resize(block.size());
-    }
-    char16_t* room = m_room.data();
+    // made as long as the rest of the block at the first of them: every later one fits.
+    char16_t* room = nullptr;
     RouteLine& line = m_block;
     while (!block.empty()) {
         const std::size_t end = TextFile::FindLineEnd(block);
@@ -141,13 +179,25 @@ bool RouteLineReader::ReadRouteLines(OnLine&& onLine, OnStop&& onStop) {
         if (line.skip != LineSkip::None) {
             continue;
         }
-        onLine(line.route.value);
+        std::size_t stops = 0;
         ForEachPiece(line.stopsField, [&](CStringView piece, bool dotted) {
-            onStop(CleanStopName(piece, dotted, room));
-            if (dotted) {
-                room += piece.size();
+            ++stops;
+            if (!dotted) {
+                onStop(text::Trimmed(piece));
+                return;
             }
+            if (room == nullptr) {
+                const std::size_t need = raw.size() + block.size();
+                if (m_blockRoomSize < need) {
+                    m_blockRoom = std::make_unique_for_overwrite<char16_t[]>(need);
+                    m_blockRoomSize = need;
+                }
+                room = m_blockRoom.get();
+            }
+            onStop(CleanStopName(piece, true, room));
+            room += piece.size();
         });
+        onLine(line.route.value, stops);
     }
     return true;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace BUS {
 
@@ -14,9 +17,25 @@ std::uint64_t Load64(const char16_t* p) {
     return w;
 }
 
-// Whether the `n` units at `a` and `b` are the same, four at a time: names are short, and a call
-// to memcmp costs more than comparing them.
+// Whether the `n` units at `a` and `b` are the same: eight units at a time where the processor
+// can, the last eight overlapping those before, so that a name of eight to sixteen units takes
+// two comparisons whatever its length (a call to memcmp costs more than the comparing).
 bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
+#ifdef __SSE2__
+    if (n >= 8) {
+        const auto same = [](const char16_t* x, const char16_t* y) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(u, v)) == 0xFFFF;
+        };
+        for (std::size_t k = 0; k + 8 < n; k += 8) {
+            if (!same(a + k, b + k)) {
+                return false;
+            }
+        }
+        return same(a + n - 8, b + n - 8);
+    }
+#endif
     for (; n >= 4; n -= 4, a += 4, b += 4) {
         if (Load64(a) != Load64(b)) {
             return false;
@@ -117,9 +136,8 @@ std::uint32_t StopNameTable::Store(CStringView name, std::uint32_t id) {
 }
 
 std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
-    // At most three slots in four used: the table of a large network stays small enough that
-    // most of it stays in the cache, and a probe rarely goes past the slot's cache line.
-    if ((m_names.size() + 1) * 4 > m_slots.size() * 3) {
+    // At most one slot in two used: a lookup rarely looks at more than one or two slots.
+    if ((m_names.size() + 1) * 2 > m_slots.size()) {
         Grow();
     }
     const auto tag = static_cast<std::uint32_t>(hash);
@@ -135,13 +153,17 @@ std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
             return IdOf(record);
         }
     }
+    return Add(name, tag, i);
+}
+
+std::uint32_t StopNameTable::Add(CStringView name, std::uint32_t tag, std::size_t slot) {
     if (name.size() > 0xFFFFFFFFu || m_names.size() >= 0xFFFFFFFEu) {
         throw std::length_error("stop name table full");
     }
     const auto id = static_cast<std::uint32_t>(m_names.size());
     const std::uint32_t ref = Store(name, id);
     m_names.emplace_back(Record(ref) + 4, name.size());
-    m_slots[i] = Slot{tag, ref + 1};
+    m_slots[slot] = Slot{tag, ref + 1};
     return id;
 }
 

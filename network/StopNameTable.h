@@ -58,6 +58,9 @@ private:
     static std::uint64_t Hash(CStringView s);
     void Grow();
     std::uint32_t Probe(CStringView name, std::uint64_t hash);
+    // A new name, in the empty slot where its lookup ended: kept out of the lookup, which most
+    // names leave having found theirs.
+    [[gnu::noinline]] std::uint32_t Add(CStringView name, std::uint32_t tag, std::size_t slot);
     // Writes the record of a new name; returns its reference.
     std::uint32_t Store(CStringView name, std::uint32_t id);
 
