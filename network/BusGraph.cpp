@@ -63,6 +63,9 @@ void BusGraph::BuildStopTable(StopNameTable&& names, std::vector<std::uint32_t>&
         path->m_stops = LineStops(&m_stopNames, stops + at, count);
         int from = 0;
         for (std::size_t j = 0; j < count; ++j, ++at) {
+            if (at + kAhead < m_lineStops.size()) {
+                __builtin_prefetch(&numberOf[stops[at + kAhead]]);
+            }
             const auto number = numberOf[stops[at]];
             stops[at] = number;
             if (j > 0) {
@@ -116,6 +119,9 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
         // Room for the stops the file probably holds (a name and its hyphen take some 16 bytes
         // or more), so that the list is not copied as it grows; room not used is never touched.
         lineStops.reserve(lineStops.size() + reader.SizeInBytes() / 16);
+        // And for the names, which a route file repeats: one for every 128 bytes or so is what
+        // real and generated cities hold (a few more only make the table grow once more).
+        names.Reserve(names.Size() + reader.SizeInBytes() / 128);
         while (reader.ReadRouteLines(onLine, onStop)) {
             names.InternAll(batch, lineStops);
             batch.clear();

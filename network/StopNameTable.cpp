@@ -87,8 +87,22 @@ std::uint64_t StopNameTable::Hash(CStringView s) {
     return Fold(k1 ^ n, Fold(a ^ k1, b ^ seed) ^ k2);
 }
 
+void StopNameTable::Reserve(std::size_t count) {
+    std::size_t size = m_slots.empty() ? 1024 : m_slots.size();
+    while (size < 2 * (count + 1)) {
+        size *= 2;
+    }
+    if (size != m_slots.size()) {
+        Grow(size);
+    }
+    m_names.reserve(count);
+}
+
 void StopNameTable::Grow() {
-    const std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
+    Grow(m_slots.empty() ? 1024 : m_slots.size() * 2);
+}
+
+void StopNameTable::Grow(std::size_t size) {
     std::vector<Slot> slots(size);
     const std::size_t mask = size - 1;
     for (const Slot& slot : m_slots) {
@@ -256,6 +270,46 @@ void RadixSortByKey(SortEntry* first, SortEntry* last, std::vector<SortEntry>& s
     }
 }
 
+// Sorts by key, highest byte first, while the keys to sort are more than the cache nearest the
+// processor holds comfortably: each byte splits them into runs that are then sorted alone, so
+// that the passes over each run (RadixSortByKey) stay within that cache instead of scattering
+// over a table the size of a large network's.
+void SortByKey(SortEntry* first, SortEntry* last, int byte, std::vector<SortEntry>& scratch) {
+    constexpr std::ptrdiff_t kFitsCache = 4096;
+    const auto n = static_cast<std::size_t>(last - first);
+    if (last - first <= kFitsCache || byte < 0) {
+        RadixSortByKey(first, last, scratch);
+        return;
+    }
+    const auto shift = static_cast<unsigned>(8 * byte);
+    std::size_t count[256] = {};
+    for (const SortEntry* e = first; e != last; ++e) {
+        ++count[(e->key >> shift) & 0xFF];
+    }
+    if (count[(first->key >> shift) & 0xFF] == n) {
+        SortByKey(first, last, byte - 1, scratch);
+        return;
+    }
+    std::size_t begin[257];
+    begin[0] = 0;
+    for (std::size_t v = 0; v < 256; ++v) {
+        begin[v + 1] = begin[v] + count[v];
+    }
+    scratch.resize(std::max(scratch.size(), n));
+    SortEntry* const out = scratch.data();
+    std::size_t at[256];
+    std::copy(begin, begin + 256, at);
+    for (const SortEntry* e = first; e != last; ++e) {
+        out[at[(e->key >> shift) & 0xFF]++] = *e;
+    }
+    std::copy(out, out + n, first);
+    for (std::size_t v = 0; v < 256; ++v) {
+        if (count[v] > 1) {
+            SortByKey(first + begin[v], first + begin[v + 1], byte - 1, scratch);
+        }
+    }
+}
+
 // Ordinal order, four units at a time: sort by the key of the current depth, then each run of
 // equal keys by the next four units. Each name's units are read once per depth rather than once
 // per comparison, which keeps a large table's sort out of cache misses.
@@ -278,7 +332,7 @@ void SortFrom(SortEntry* first, SortEntry* last, std::size_t depth,
             e->key = KeyAt(*e, depth);
         }
         if (last - first >= kRadixFrom) {
-            RadixSortByKey(first, last, scratch);
+            SortByKey(first, last, 7, scratch);
         } else {
             std::sort(first, last,
                       [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });

@@ -18,6 +18,9 @@ public:
     // a whole line at once lets the table fetch all its slots before it compares any name.
     void InternAll(const std::vector<CStringView>& names, std::vector<std::uint32_t>& ids);
     std::uint32_t Intern(CStringView name);
+    // Makes room for `count` names in all, so that a table that will hold about that many does
+    // not grow (and copy its slots) again and again on the way.
+    void Reserve(std::size_t count);
 
     std::size_t Size() const { return m_names.size(); }
     CStringView Name(std::uint32_t id) const { return m_names[id]; }
@@ -57,6 +60,7 @@ private:
     }
     static std::uint64_t Hash(CStringView s);
     void Grow();
+    void Grow(std::size_t size); // to `size` slots, a power of two
     std::uint32_t Probe(CStringView name, std::uint64_t hash);
     // A new name, in the empty slot where its lookup ended: kept out of the lookup, which most
     // names leave having found theirs.
