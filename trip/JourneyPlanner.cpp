@@ -350,7 +350,16 @@ struct Scratch {
     std::vector<std::uint8_t> endward;
     std::vector<int> markedAt;
     std::vector<std::pair<int, int>> endLines;
+    // For the round before the last (see Search::Narrow): by stop, kLabelUsed and kRideUsed;
+    // the stops flagged, to clear them; by line, whether it was met.
+    std::vector<std::uint8_t> used;
+    std::vector<int> usedStops;
+    std::vector<std::uint8_t> lineMet;
 };
+
+// Flags of Scratch::used.
+constexpr std::uint8_t kLabelUsed = 1; // the last round may read the stop's label
+constexpr std::uint8_t kRideUsed = 2;  // a ride to the stop may lead to such a label
 
 // The search, round by round as in RAPTOR: round k rides one more line from every stop that
 // round k - 1 improved, then walks one link from every stop a ride of round k reached.
@@ -396,12 +405,17 @@ public:
 
     // Round `round` (1, 2, ...): one more ride, then one walk. True when the end got cheaper.
     // `last`: no round follows, so only the end's cost and trip matter from now on.
-    bool Round(int round, bool last) {
+    // `nextIsLast`: the round after this one is the last.
+    bool Round(int round, bool last, bool nextIsLast) {
         const int before = Target();
+        const std::uint8_t* used = nullptr;
         if (last) {
             ScanLinesToEnd(round);
         } else {
-            ScanLines(round);
+            if (nextIsLast) {
+                used = Narrow();
+            }
+            ScanLines(round, used);
         }
         m_scratch.marked.clear();
         // The rides' arrivals become labels; the walks after them follow, so that a walk is
@@ -434,10 +448,18 @@ public:
                 if (total >= Target()) {
                     break; // the links are nearest first: the rest are dearer still
                 }
+                if (used != nullptr && (used[link.to] & kLabelUsed) == 0) {
+                    continue;
+                }
                 if (total < m_stops[link.to].best) {
                     labels.push_back({total, label, Label::kWalk, stop, link.to, link.metres});
                     Improve(link.to, total, static_cast<int>(labels.size()) - 1, round);
                 }
+            }
+        }
+        if (used != nullptr) {
+            for (const int stop : m_scratch.usedStops) {
+                m_scratch.used[static_cast<std::size_t>(stop)] = 0;
             }
         }
         return Target() < before;
@@ -490,7 +512,7 @@ private:
 
     // Every line through a stop of the last round: boarding at those stops where the label plus
     // the change is cheapest, alighting at every later stop.
-    void ScanLines(int round) {
+    void ScanLines(int round, const std::uint8_t* used) {
         const int penalty = round >= 2 ? kSecondsPerChange : 0;
         Range* const ranges = m_scratch.lineRange.data();
         std::vector<int>& lines = m_scratch.lines;
@@ -537,7 +559,8 @@ private:
                 const int stop = stops[j];
                 StopState& st = states[stop];
                 const int cost = base + kSecondsPerStop * j;
-                if (cost < target && cost < st.rideLimit) {
+                if (cost < target && cost < st.rideLimit &&
+                    (used == nullptr || (used[stop] & kRideUsed) != 0)) {
                     alight(st, stop, cost, {boardLabel, line, boardPosition, j});
                 }
                 if (st.improved == boardable) {
@@ -559,11 +582,64 @@ private:
                 const int stop = stops[j];
                 StopState& st = states[stop];
                 const int cost = base + kSecondsPerStop * j;
-                if (cost < st.rideLimit) {
+                if (cost < st.rideLimit && (used == nullptr || (used[stop] & kRideUsed) != 0)) {
                     alight(st, stop, cost, {boardLabel, line, boardPosition, j});
                 }
             }
         }
+    }
+
+    // The round before the last, narrowed to what the last round reads (see ScanLinesToEnd).
+    // That reads the labels of the end and of the stops on the lines through the end's stops
+    // (the end and the stops one walk from it), whether the last round improved them, and in
+    // what order; and the rides of the end's stops. Labels elsewhere are not read: so this round
+    // walks only to the stops whose labels are read (kLabelUsed), and alights only where a ride
+    // can give such a label, at those stops and one walk from them (kRideUsed). What happens at
+    // the stops left out changes nothing at the others, so their labels, and the order in which
+    // they are improved, are those of the whole round.
+    const std::uint8_t* Narrow() {
+        const std::size_t slots = m_net.StopCount() + 1;
+        std::vector<std::uint8_t>& used = m_scratch.used;
+        std::vector<int>& usedStops = m_scratch.usedStops;
+        std::vector<std::uint8_t>& lineMet = m_scratch.lineMet;
+        used.resize(slots, 0);
+        lineMet.assign(m_net.LineCount(), 0);
+        usedStops.clear();
+        const auto flag = [&](int stop, std::uint8_t what) {
+            std::uint8_t& f = used[static_cast<std::size_t>(stop)];
+            if (f == 0) {
+                usedStops.push_back(stop);
+            }
+            f |= what;
+        };
+        const auto linesThrough = [&](int stop) {
+            for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
+                if (lineMet[static_cast<std::size_t>(o.line)] == 0) {
+                    lineMet[static_cast<std::size_t>(o.line)] = 1;
+                    for (const int on : m_net.LineStops(o.line)) {
+                        flag(on, kLabelUsed | kRideUsed);
+                    }
+                }
+            }
+        };
+        const int end = static_cast<int>(m_to);
+        flag(end, kLabelUsed | kRideUsed);
+        linesThrough(end);
+        for (const WalkLink& link : m_net.LinksOf(end)) {
+            flag(link.to, kRideUsed); // the last round alights there
+            linesThrough(link.to);
+        }
+        // One walk from a stop whose label is read.
+        const std::size_t labelled = usedStops.size();
+        for (std::size_t i = 0; i < labelled; ++i) {
+            const int stop = usedStops[i];
+            if ((used[static_cast<std::size_t>(stop)] & kLabelUsed) != 0) {
+                for (const WalkLink& link : m_net.LinksOf(stop)) {
+                    flag(link.to, kRideUsed);
+                }
+            }
+        }
+        return used.data();
     }
 
     // The last round's scan. After it only the end's cost and trip count: a ride matters only
@@ -711,7 +787,7 @@ std::vector<Option> Plan(const PlannerNetwork& network, int from, int to, int ma
         options.push_back(search.Trip());
     }
     for (int round = 1; round <= maxChanges + 1 && !search.Exhausted(); ++round) {
-        if (search.Round(round, round == maxChanges + 1)) {
+        if (search.Round(round, round == maxChanges + 1, round == maxChanges)) {
             options.push_back(search.Trip());
         }
     }
