@@ -95,7 +95,7 @@ void StopNameTable::Reserve(std::size_t count) {
     if (size != m_slots.size()) {
         Grow(size);
     }
-    m_names.reserve(count);
+    m_refs.reserve(count);
 }
 
 void StopNameTable::Grow() {
@@ -151,7 +151,7 @@ std::uint32_t StopNameTable::Store(CStringView name, std::uint32_t id) {
 
 std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
     // At most one slot in two used: a lookup rarely looks at more than one or two slots.
-    if ((m_names.size() + 1) * 2 > m_slots.size()) {
+    if ((m_refs.size() + 1) * 2 > m_slots.size()) {
         Grow();
     }
     const auto tag = static_cast<std::uint32_t>(hash);
@@ -171,12 +171,12 @@ std::uint32_t StopNameTable::Probe(CStringView name, std::uint64_t hash) {
 }
 
 std::uint32_t StopNameTable::Add(CStringView name, std::uint32_t tag, std::size_t slot) {
-    if (name.size() > 0xFFFFFFFFu || m_names.size() >= 0xFFFFFFFEu) {
+    if (name.size() > 0xFFFFFFFFu || m_refs.size() >= 0xFFFFFFFEu) {
         throw std::length_error("stop name table full");
     }
-    const auto id = static_cast<std::uint32_t>(m_names.size());
+    const auto id = static_cast<std::uint32_t>(m_refs.size());
     const std::uint32_t ref = Store(name, id);
-    m_names.emplace_back(Record(ref) + 4, name.size());
+    m_refs.push_back(ref);
     m_slots[slot] = Slot{tag, ref + 1};
     return id;
 }
@@ -377,10 +377,10 @@ void SortFrom(SortEntry* first, SortEntry* last, std::size_t depth,
 
 std::vector<StopNameTable::SortedName> StopNameTable::Sorted() const {
     std::vector<SortEntry> entries;
-    entries.reserve(m_names.size());
-    for (std::uint32_t id = 0; id < m_names.size(); ++id) {
-        entries.push_back(
-            {0, m_names[id].data(), static_cast<std::uint32_t>(m_names[id].size()), id});
+    entries.reserve(m_refs.size());
+    for (std::uint32_t id = 0; id < m_refs.size(); ++id) {
+        const char16_t* const record = Record(m_refs[id]);
+        entries.push_back({0, record + 4, static_cast<std::uint32_t>(LengthOf(record)), id});
     }
     std::vector<SortEntry> scratch;
     SortFrom(entries.data(), entries.data() + entries.size(), 0, scratch);

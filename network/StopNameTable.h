@@ -22,8 +22,11 @@ public:
     // not grow (and copy its slots) again and again on the way.
     void Reserve(std::size_t count);
 
-    std::size_t Size() const { return m_names.size(); }
-    CStringView Name(std::uint32_t id) const { return m_names[id]; }
+    std::size_t Size() const { return m_refs.size(); }
+    CStringView Name(std::uint32_t id) const {
+        const char16_t* const record = Record(m_refs[id]);
+        return CStringView(record + 4, LengthOf(record));
+    }
     // The names in ordinal order, with their ids.
     struct SortedName {
         std::uint64_t key; // the sort's own: four units from the depth it sorts at
@@ -68,7 +71,7 @@ private:
     // Writes the record of a new name; returns its reference.
     std::uint32_t Store(CStringView name, std::uint32_t id);
 
-    std::vector<CStringView> m_names; // by id
+    std::vector<std::uint32_t> m_refs; // by id: the reference of the name's record
     std::vector<Slot> m_slots;
     std::vector<std::uint64_t> m_batch;
     // The records, in blocks that never move; a name longer than a block gets one of its own.
