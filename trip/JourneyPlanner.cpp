@@ -786,8 +786,10 @@ std::vector<Option> Plan(const PlannerNetwork& network, int from, int to, int ma
     if (search.Target() != kUnreached) {
         options.push_back(search.Trip());
     }
-    for (int round = 1; round <= maxChanges + 1 && !search.Exhausted(); ++round) {
-        if (search.Round(round, round == maxChanges + 1, round == maxChanges)) {
+    // One ride per round; counted wide, so that any number of changes may be asked.
+    const long long rounds = static_cast<long long>(maxChanges) + 1;
+    for (int round = 1; round <= rounds && !search.Exhausted(); ++round) {
+        if (search.Round(round, round == rounds, round + 1LL == rounds)) {
             options.push_back(search.Trip());
         }
     }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -175,6 +176,17 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  400,
                  {"1 ride, 840 s: 1 A>D"}},
+        // As many changes as an int holds: every option, as with a few (the rounds end when
+        // nothing improves).
+        RuleCase{"AnyNumberOfChanges",
+                 "2\tA - b1 - b2 - b3 - M\n3\tM - c1 - c2 - c3 - D\n"
+                 "4\tA - P\n5\tP - Q\n6\tQ - D\n",
+                 {},
+                 "A",
+                 "D",
+                 std::numeric_limits<int>::max(),
+                 400,
+                 {"2 rides, 1260 s: 2 A>M | 3 M>D", "3 rides, 960 s: 4 A>P | 5 P>Q | 6 Q>D"}},
         // A -1-> Ben, ben -2-> D: "Ben" and "ben" are one place, joined by a walk of 0 m.
         RuleCase{"ZeroMetreChangeBetweenVariants",
                  "1\tA - Ben\n2\tben - D\n",
