@@ -316,6 +316,7 @@ struct StopState {
     int bestRide = kUnreached;  // its best arrival by a ride, any round
     int rideLimit = kUnreached; // the least of bestRide and this round's cheapest ride so far
     int improved = -1;          // the last round that improved `best`
+    int arrival = 0; // while rideLimit < bestRide: its place in Scratch::arrived and ::boards
 };
 // This round's cheapest ride to a stop: the label boarded from, the line and positions.
 struct Board {
@@ -337,10 +338,10 @@ struct Range {
 // does not pay for fresh pages: it is a few megabytes for the largest networks.
 struct Scratch {
     std::vector<StopState> stops;           // by stop number
-    std::vector<Board> rideBoard;           // by stop number
     std::vector<Range> lineRange;           // by line
     std::vector<int> marked;                // the stops the round improved
     std::vector<int> arrived;               // the stops a ride of this round reached
+    std::vector<Board> boards;              // beside `arrived`: each one's cheapest ride
     std::vector<int> lines;                 // the lines this round scans
     std::vector<std::pair<int, int>> rides; // stop, ride label
     std::vector<Label> labels;
@@ -383,10 +384,10 @@ public:
           m_allLinks(walkRadius >= network.Radius()), m_scratch(scratch) {
         const std::size_t slots = network.StopCount() + 1;
         m_scratch.stops.assign(slots, {});
-        m_scratch.rideBoard.resize(slots);
         m_scratch.lineRange.assign(network.LineCount(), {});
         m_scratch.marked.clear();
         m_scratch.arrived.clear();
+        m_scratch.boards.clear();
         m_scratch.labels.clear();
         m_stops = m_scratch.stops.data();
         m_scratch.labels.push_back({});
@@ -422,9 +423,10 @@ public:
         // compared with every ride of the round.
         std::vector<std::pair<int, int>>& rides = m_scratch.rides;
         std::vector<Label>& labels = m_scratch.labels;
-        const Board* const rideBoard = m_scratch.rideBoard.data();
+        const std::vector<int>& arrived = m_scratch.arrived;
         rides.clear();
-        for (const int stop : m_scratch.arrived) {
+        for (std::size_t k = 0; k < arrived.size(); ++k) {
+            const int stop = arrived[k];
             StopState& st = m_stops[stop];
             const int cost = st.rideLimit;
             if (cost >= st.bestRide || cost >= Target()) {
@@ -432,7 +434,7 @@ public:
                 continue;
             }
             st.bestRide = cost;
-            const Board& b = rideBoard[stop];
+            const Board& b = m_scratch.boards[k];
             labels.push_back({cost, b.label, Label::kRide, b.line, b.position, b.alight});
             const int label = static_cast<int>(labels.size()) - 1;
             rides.emplace_back(stop, label);
@@ -441,6 +443,7 @@ public:
             }
         }
         m_scratch.arrived.clear();
+        m_scratch.boards.clear();
         for (const auto& [stop, label] : rides) {
             const int cost = labels[static_cast<std::size_t>(label)].cost;
             for (const WalkLink& link : Links(stop)) {
@@ -532,14 +535,8 @@ private:
         const int target = Target();
         const int boardable = round - 1; // `improved` of the stops a scan boards at
         StopState* const states = m_stops;
-        Board* const rideBoard = m_scratch.rideBoard.data();
-        std::vector<int>& arrived = m_scratch.arrived;
-        const auto alight = [&](StopState& st, int stop, int cost, const Board& board) {
-            if (st.rideLimit == st.bestRide) {
-                arrived.push_back(stop); // its first ride of the round
-            }
-            st.rideLimit = cost;
-            rideBoard[stop] = board;
+        const auto alight = [this](StopState& st, int stop, int cost, const Board& board) {
+            Alight(st, stop, cost, board);
         };
         for (const int line : lines) {
             Range& range = ranges[line];
@@ -587,6 +584,20 @@ private:
                 }
             }
         }
+    }
+
+    // A ride of this round to `stop` cheaper than any before it, for the round's end. The
+    // rides are kept in the order of the stops' first rides, beside them, so that a ride is
+    // written where its stop's first one was, not in a table over every stop.
+    void Alight(StopState& st, int stop, int cost, const Board& board) {
+        if (st.rideLimit == st.bestRide) { // its first ride of the round
+            st.arrival = static_cast<int>(m_scratch.arrived.size());
+            m_scratch.arrived.push_back(stop);
+            m_scratch.boards.push_back(board);
+        } else {
+            m_scratch.boards[static_cast<std::size_t>(st.arrival)] = board;
+        }
+        st.rideLimit = cost;
     }
 
     // The round before the last, narrowed to what the last round reads (see ScanLinesToEnd).
@@ -701,8 +712,6 @@ private:
         }
         std::sort(endLines.begin(), endLines.end());
         const int target = Target();
-        Board* const rideBoard = m_scratch.rideBoard.data();
-        std::vector<int>& arrived = m_scratch.arrived;
         for (const auto& lineEntry : endLines) {
             const int line = lineEntry.second; // a plain name: the lambda below captures it
             Range& range = ranges[line];
@@ -725,11 +734,7 @@ private:
                 const int cost = base + kSecondsPerStop * j;
                 if (endward[static_cast<std::size_t>(stop)] != 0 && cost < target &&
                     cost < st.rideLimit) {
-                    if (st.rideLimit == st.bestRide) {
-                        arrived.push_back(stop);
-                    }
-                    st.rideLimit = cost;
-                    rideBoard[stop] = {boardLabel, line, boardPosition, j};
+                    Alight(st, stop, cost, {boardLabel, line, boardPosition, j});
                 }
             };
             for (int j = firstMarked + 1; j <= last; ++j) {
