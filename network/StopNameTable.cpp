@@ -228,6 +228,13 @@ using SortEntry = StopNameTable::SortedName;
 constexpr std::size_t kUnitsPerKey = 4;
 
 std::uint64_t KeyAt(const SortEntry& e, std::size_t depth) {
+    if (depth + kUnitsPerKey <= e.length) {
+        // Four units in one read, the first moved to the top: the units reversed (with the
+        // bytes), then the two bytes of each unit put back in their order.
+        const std::uint64_t reversed = __builtin_bswap64(Load64(e.name + depth));
+        return ((reversed & 0x00FF00FF00FF00FFULL) << 8) |
+               ((reversed >> 8) & 0x00FF00FF00FF00FFULL);
+    }
     std::uint64_t key = 0;
     for (std::size_t k = 0; k < kUnitsPerKey; ++k) {
         const std::size_t at = depth + k;
