@@ -65,7 +65,8 @@ void ForEachPiece(CStringView field, OnPiece&& onPiece) {
     const char16_t* const p = field.data();
     const std::size_t n = field.size();
     constexpr std::size_t kCuts = 64;
-    std::uint32_t cuts[kCuts + 8];
+    // Every place read was written first; cleared all the same, which the analyzer cannot see.
+    std::uint32_t cuts[kCuts + 8] = {};
     std::size_t start = 0;
     std::size_t i = 0;
     bool anyFullStop = false;
