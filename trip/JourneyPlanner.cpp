@@ -356,6 +356,7 @@ struct Scratch {
     std::vector<std::uint8_t> used;
     std::vector<int> usedStops;
     std::vector<std::uint8_t> lineMet;
+    std::vector<int> lastUsed; // by line: the last position of a kRideUsed stop, or -1
 };
 
 // Flags of Scratch::used.
@@ -538,14 +539,24 @@ private:
         const auto alight = [this](StopState& st, int stop, int cost, const Board& board) {
             Alight(st, stop, cost, board);
         };
+        const int* const lastUsed = used != nullptr ? m_scratch.lastUsed.data() : nullptr;
         for (const int line : lines) {
             Range& range = ranges[line];
             const int firstMarked = range.first;
-            const int last = range.last;
+            int last = range.last;
             range = {};
             const std::span<const int> lineStops = m_net.LineStops(line);
             const int* const stops = lineStops.data();
-            const int count = static_cast<int>(lineStops.size());
+            int count = static_cast<int>(lineStops.size());
+            if (lastUsed != nullptr) {
+                // Nothing past the line's last stop of use alights where it matters, and a
+                // boarding there serves only positions past it.
+                count = std::min(count, lastUsed[line] + 1);
+                last = std::min(last, count - 1);
+                if (count <= firstMarked + 1) {
+                    continue;
+                }
+            }
             // The first improved stop is where the scan boards first.
             const StopState& start = states[stops[firstMarked]];
             int base = start.best + penalty - kSecondsPerStop * firstMarked;
@@ -647,6 +658,17 @@ private:
             if ((used[static_cast<std::size_t>(stop)] & kLabelUsed) != 0) {
                 for (const WalkLink& link : m_net.LinksOf(stop)) {
                     flag(link.to, kRideUsed);
+                }
+            }
+        }
+        // Where the stops of use end on each line.
+        std::vector<int>& lastUsed = m_scratch.lastUsed;
+        lastUsed.assign(m_net.LineCount(), -1);
+        for (const int stop : usedStops) {
+            if ((used[static_cast<std::size_t>(stop)] & kRideUsed) != 0) {
+                for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
+                    int& at = lastUsed[static_cast<std::size_t>(o.line)];
+                    at = std::max(at, o.position);
                 }
             }
         }
