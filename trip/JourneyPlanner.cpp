@@ -414,7 +414,9 @@ public:
         if (last) {
             ScanLinesToEnd(round);
         } else {
-            if (nextIsLast) {
+            // The first round boards only around the start: too little to scan for narrowing
+            // to pay for finding what to leave out.
+            if (nextIsLast && round >= 2) {
                 used = Narrow();
             }
             ScanLines(round, used);
