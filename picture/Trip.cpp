@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_map>
 #include <variant>
 
 namespace picture {
@@ -45,23 +44,13 @@ int StopNumberOf(const BUS::BusGraph& graph, CStringView name) {
 }
 
 std::vector<std::vector<int>> LineStopNumbers(const BUS::BusGraph& graph) {
-    std::unordered_map<const char16_t*, int> byPlace;
-    byPlace.reserve(graph.m_stopNames.size());
-    for (std::size_t k = 0; k < graph.m_stopNames.size(); ++k) {
-        byPlace.emplace(graph.m_stopNames[k].data(), static_cast<int>(k) + 1);
-    }
     std::vector<std::vector<int>> lines;
     lines.reserve(graph.m_paths.size());
     for (const auto& path : graph.m_paths) {
         std::vector<int> numbers;
         numbers.reserve(path->m_stops.size());
-        for (const CStringView name : path->m_stops) {
-            const auto found = byPlace.find(name.data());
-            const bool same =
-                found != byPlace.end() &&
-                graph.m_stopNames[static_cast<std::size_t>(found->second) - 1].size() ==
-                    name.size();
-            numbers.push_back(same ? found->second : StopNumberOf(graph, name));
+        for (std::size_t j = 0; j < path->m_stops.size(); ++j) {
+            numbers.push_back(path->m_stops.Number(j));
         }
         lines.push_back(std::move(numbers));
     }
@@ -83,8 +72,8 @@ TripLeg RideLeg(const BUS::BusGraph& graph, int line, int board, int alight) {
     leg.line = line;
     leg.board = board;
     for (int i = board; i <= alight; ++i) {
-        const CStringView name = path.m_stops[static_cast<std::size_t>(i)];
-        leg.stops.push_back({CString(name), StopNumberOf(graph, name)});
+        const auto j = static_cast<std::size_t>(i);
+        leg.stops.push_back({CString(path.m_stops[j]), path.m_stops.Number(j)});
     }
     return leg;
 }

@@ -24,60 +24,6 @@ icu::UnicodeString Nfc(const icu::UnicodeString& s) {
     return U_FAILURE(status) ? s : out;
 }
 
-// Stop numbers of the names a network's lines hold. The lines' names are views of the stop
-// table's strings, so the string's address finds its stop (in an open-addressing table: a load
-// looks up every place of every line); a view that is not (a network put together by hand) is
-// looked up by its text in the sorted table.
-class StopNumbers {
-public:
-    explicit StopNumbers(const BUS::StopTable& names) : m_names(names) {
-        std::size_t slots = 16;
-        while (slots < names.size() + names.size() / 4) {
-            slots *= 2;
-        }
-        m_slots.assign(slots, Slot{nullptr, 0, 0});
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            std::size_t at = Home(names[i].data());
-            while (m_slots[at].address != nullptr) {
-                at = (at + 1) & (m_slots.size() - 1);
-            }
-            m_slots[at] = {names[i].data(), static_cast<std::uint32_t>(i + 1),
-                           static_cast<std::uint32_t>(names[i].size())};
-        }
-    }
-
-    // 0 when no stop has that name.
-    int Of(CStringView name) const {
-        for (std::size_t at = Home(name.data()); m_slots[at].address != nullptr;
-             at = (at + 1) & (m_slots.size() - 1)) {
-            if (m_slots[at].address == name.data()) {
-                if (m_slots[at].size == name.size()) {
-                    return static_cast<int>(m_slots[at].stop);
-                }
-                break;
-            }
-        }
-        const auto at = std::lower_bound(m_names.begin(), m_names.end(), name,
-                                         [](CStringView a, CStringView b) { return a < b; });
-        return at != m_names.end() && *at == name ? static_cast<int>(at - m_names.begin() + 1) : 0;
-    }
-
-private:
-    struct Slot {
-        const char16_t* address;
-        std::uint32_t stop;
-        std::uint32_t size; // of the name, so that a view of a part of it is told apart
-    };
-    std::size_t Home(const char16_t* address) const {
-        const auto bits = reinterpret_cast<std::uintptr_t>(address);
-        return static_cast<std::size_t>((bits >> 3) * 0x9E3779B97F4A7C15ull >> 20) &
-               (m_slots.size() - 1);
-    }
-
-    const BUS::StopTable& m_names;
-    std::vector<Slot> m_slots;
-};
-
 } // namespace
 
 CString PlaceKey(CStringView name) {
@@ -109,7 +55,6 @@ CString PlaceKey(CStringView name) {
 
 StopUsage CountStopUsage(const BUS::BusGraph& graph) {
     const std::size_t stops = graph.m_stopNames.size();
-    const StopNumbers numbers(graph.m_stopNames);
     // The lines of one route number together, so that a stop counts each route once however
     // many of its lines (and places in them) it is on.
     std::vector<const BUS::BusPath*> lines;
@@ -131,11 +76,9 @@ StopUsage CountStopUsage(const BUS::BusGraph& graph) {
         if (i == 0 || lines[i]->m_nNumber != lines[i - 1]->m_nNumber) {
             routeStart = i + 1;
         }
-        for (const CStringView name : lines[i]->m_stops) {
-            const int stop = numbers.Of(name);
-            if (stop == 0) {
-                continue;
-            }
+        const BUS::LineStops& line = lines[i]->m_stops;
+        for (std::size_t j = 0; j < line.size(); ++j) {
+            const int stop = line.Number(j);
             Count& c = counts[static_cast<std::size_t>(stop - 1)];
             ++c.uses;
             if (c.lastRoute != routeStart) {

@@ -55,34 +55,14 @@ PlannerNetwork::PlannerNetwork(const BUS::BusGraph& graph, const BUS::StopCoordi
         throw std::invalid_argument("the coordinates were read for another network");
     }
 
-    // The lines as stop numbers. A loaded line's names are views of the stop table's strings,
-    // so a name's address finds its stop; any other view is looked up by its text in the table,
-    // which is in ordinal order.
-    const auto& names = graph.m_stopNames;
-    std::unordered_map<const char16_t*, int> byAddress;
-    byAddress.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        byAddress.emplace(names[i].data(), static_cast<int>(i) + 1);
-    }
-    const auto stopOf = [&](CStringView name) {
-        const auto it = byAddress.find(name.data());
-        if (it != byAddress.end() && names[static_cast<std::size_t>(it->second) - 1] == name) {
-            return it->second;
-        }
-        const auto at = std::lower_bound(names.begin(), names.end(), name,
-                                         [](CStringView a, CStringView b) { return a < b; });
-        if (at == names.end() || *at != name) {
-            throw std::invalid_argument("a line names a stop the stop table lacks");
-        }
-        return static_cast<int>(at - names.begin()) + 1;
-    };
+    // The lines as stop numbers, as the network holds them.
     m_lineFirst.reserve(graph.m_paths.size() + 1);
     m_lineRoute.reserve(graph.m_paths.size());
     for (const auto& path : graph.m_paths) {
         m_lineFirst.push_back(m_lineStops.size());
         m_lineRoute.push_back(path->m_nNumber);
-        for (const CStringView name : path->m_stops) {
-            m_lineStops.push_back(stopOf(name));
+        for (std::size_t j = 0; j < path->m_stops.size(); ++j) {
+            m_lineStops.push_back(path->m_stops.Number(j));
         }
     }
     m_lineFirst.push_back(m_lineStops.size());
