@@ -2,6 +2,7 @@
 
 #include "base/Utf8.h"
 
+#include <charconv>
 #include <climits>
 
 namespace text {
@@ -160,6 +161,23 @@ void AppendUtf16LE(std::string& out, CStringView s) {
         out.push_back(static_cast<char>(c & 0xFF));
         out.push_back(static_cast<char>(c >> 8));
     }
+}
+
+std::optional<int> ParsePlainInt(std::string_view s) {
+    const char* first = s.data();
+    const char* const last = s.data() + s.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') {
+            return std::nullopt;
+        }
+    }
+    int value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || first == last) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace text

@@ -3,6 +3,7 @@
 #include "base/CString.h"
 
 #include <cstddef>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -110,6 +111,10 @@ IntReading ReadInt(CStringView s);
 inline int ParseInt(CStringView s) {
     return ReadInt(s).value;
 }
+
+// A decimal integer as a command line or a query writes one: an optional "+" or "-", then
+// digits and nothing else, in the int range; nothing otherwise ("+-1", " 1", "1x", "").
+std::optional<int> ParsePlainInt(std::string_view s);
 
 // "%d"
 CString FormatInt(int value);

@@ -9,7 +9,6 @@
 
 #include "json/PlanJson.h"
 #include <algorithm>
-#include <charconv>
 #include <initializer_list>
 #include <optional>
 
@@ -29,22 +28,13 @@ Reply JsonReply(const Json& body, std::string label) {
 // The most changes a plan may be asked for, as on the command line.
 constexpr long long kMaxChanges = 10;
 
-// A signed decimal integer in the int range, and nothing else (as nalvo-cli reads numbers).
+// A plain decimal integer (as nalvo-cli reads numbers) from `low` to `high`.
 std::optional<long long> ParseInteger(const std::string& s, long long low, long long high) {
-    long long value = 0;
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-') {
-            return std::nullopt;
-        }
-    }
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || first == last || value < low || value > high) {
+    const std::optional<int> value = text::ParsePlainInt(s);
+    if (!value || *value < low || *value > high) {
         return std::nullopt;
     }
-    return value;
+    return *value;
 }
 
 // The query of one endpoint: only the parameters it knows, so that a misspelt one is an error

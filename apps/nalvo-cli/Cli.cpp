@@ -18,7 +18,6 @@
 
 #include "json/PlanJson.h"
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <ios>
@@ -94,24 +93,6 @@ void Fail(std::ostream& err, const std::string& message) {
     err << "nalvo-cli: " << message << '\n';
 }
 
-// A signed decimal integer in the int range, and nothing else.
-std::optional<int> ParseNumber(const std::string& s) {
-    int value = 0;
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-') {
-            return std::nullopt;
-        }
-    }
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || first == last) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // `name` in `folder`, one "/" between them.
 std::string InFolder(const std::string& folder, const std::string& name) {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -184,7 +165,7 @@ public:
             return WithNetwork([&] { return Routes(); });
         }
         if (name == "route" && argCount == 1) {
-            const std::optional<int> number = ParseNumber(cmd[1]);
+            const std::optional<int> number = text::ParsePlainInt(cmd[1]);
             if (!number) {
                 Fail("route number must be a decimal integer in the int range: '" + cmd[1] + "'");
                 return kBadRequest;
@@ -507,7 +488,7 @@ private:
                 bool& given = changes ? changesGiven : walkGiven;
                 const int limit = changes ? kMaxChanges : kMaxWalk;
                 const std::optional<int> value =
-                    i + 1 < args.size() ? ParseNumber(args[i + 1]) : std::nullopt;
+                    i + 1 < args.size() ? text::ParsePlainInt(args[i + 1]) : std::nullopt;
                 if (given || !value || *value < 0 || *value > limit) {
                     Fail(std::string(changes ? "--max-changes takes K in 0.."
                                              : "--walk takes METRES in 0..") +

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -129,6 +130,33 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"NonAsciiDigitsAreNotDigits", u"\u0663", 0, false, false},
         IntCase{"FullwidthDigitsAreNotDigits", u"\uFF11\uFF12", 0, false, false}),
     testsupport::CaseName());
+
+// Numbers as a command line or a query gives them: a sign and digits, nothing around them.
+TEST(StringOps, ParsePlainIntTakesOnlyASignAndDigits) {
+    const struct {
+        const char* text;
+        std::optional<int> value;
+    } cases[] = {
+        {"12", 12},
+        {"+9", 9},
+        {"-3", -3},
+        {"007", 7},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", std::nullopt},
+        {"+-1", std::nullopt},
+        {"-+1", std::nullopt},
+        {"+", std::nullopt},
+        {"", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"12A", std::nullopt},
+        {"1.0", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::ParsePlainInt(c.text), c.value) << '"' << c.text << '"';
+    }
+}
 
 // Every length around the eight units read at once, the unit at every place, and none.
 TEST(StringOps, FindUnitAtEveryPlace) {
