@@ -305,6 +305,33 @@ struct Board {
     int position = 0;
     int alight = 0;
 };
+// Where a scan of a line boards so far: the stop whose label plus the change, less the stops
+// ridden up to it, is cheapest, so that alighting at position j costs base + 120 j.
+struct Boarding {
+    int base = 0;
+    int label = 0;
+    int position = 0;
+
+    // Boarding at the scan's first improved stop, at position j.
+    static Boarding At(const StopState& st, int j, int penalty) {
+        return {st.best + penalty - kSecondsPerStop * j, st.label, j};
+    }
+    // Boarding at position j instead, when that is cheaper (on a tie the earlier stop stays).
+    void Consider(const StopState& st, int j, int penalty) {
+        const int here = st.best + penalty - kSecondsPerStop * j;
+        if (here < base) {
+            *this = {here, st.label, j};
+        }
+    }
+    int CostAt(int j) const { return base + kSecondsPerStop * j; }
+    // One past the last position, of `count`, whose cost is below `target`.
+    int EndBelow(int target, int count) const {
+        const long long room = static_cast<long long>(target) - base;
+        return room <= 0 ? 0
+                         : static_cast<int>(std::min<long long>(
+                               count, (room + kSecondsPerStop - 1) / kSecondsPerStop));
+    }
+};
 // A line's Range.first while the last round's scan gathers its lines: met, no marked stop.
 constexpr int kSeen = -2;
 // The positions of a line's stops that the last round improved, first and last; empty when
@@ -540,40 +567,28 @@ private:
                 }
             }
             // The first improved stop is where the scan boards first.
-            const StopState& start = states[stops[firstMarked]];
-            int base = start.best + penalty - kSecondsPerStop * firstMarked;
-            int boardLabel = start.label;
-            int boardPosition = firstMarked;
+            Boarding boarding = Boarding::At(states[stops[firstMarked]], firstMarked, penalty);
             // Up to the last improved stop: alighting, then boarding where cheaper.
             for (int j = firstMarked + 1; j <= last; ++j) {
                 const int stop = stops[j];
                 StopState& st = states[stop];
-                const int cost = base + kSecondsPerStop * j;
+                const int cost = boarding.CostAt(j);
                 if (cost < target && cost < st.rideLimit &&
                     (used == nullptr || (used[stop] & kRideUsed) != 0)) {
-                    alight(st, stop, cost, {boardLabel, line, boardPosition, j});
+                    alight(st, stop, cost, {boarding.label, line, boarding.position, j});
                 }
                 if (st.improved == boardable) {
-                    const int here = st.best + penalty - kSecondsPerStop * j;
-                    if (here < base) {
-                        base = here;
-                        boardLabel = st.label;
-                        boardPosition = j;
-                    }
+                    boarding.Consider(st, j, penalty);
                 }
             }
-            // Past it, alighting only, while cheaper than the end: up to the first position
-            // whose cost, base + 120 j, is not below the end's.
-            const long long room = static_cast<long long>(target) - base;
-            const int end = room <= 0 ? 0
-                                      : static_cast<int>(std::min<long long>(
-                                            count, (room + kSecondsPerStop - 1) / kSecondsPerStop));
+            // Past it, alighting only, while cheaper than the end.
+            const int end = boarding.EndBelow(target, count);
             for (int j = last + 1; j < end; ++j) {
                 const int stop = stops[j];
                 StopState& st = states[stop];
-                const int cost = base + kSecondsPerStop * j;
+                const int cost = boarding.CostAt(j);
                 if (cost < st.rideLimit && (used == nullptr || (used[stop] & kRideUsed) != 0)) {
-                    alight(st, stop, cost, {boardLabel, line, boardPosition, j});
+                    alight(st, stop, cost, {boarding.label, line, boarding.position, j});
                 }
             }
         }
@@ -728,35 +743,24 @@ private:
             const std::span<const int> lineStops = m_net.LineStops(line);
             const int* const stops = lineStops.data();
             const int count = static_cast<int>(lineStops.size());
-            const StopState& start = states[stops[firstMarked]];
-            int base = start.best + penalty - kSecondsPerStop * firstMarked;
-            int boardLabel = start.label;
-            int boardPosition = firstMarked;
+            Boarding boarding = Boarding::At(states[stops[firstMarked]], firstMarked, penalty);
             const auto alight = [&](int j) {
                 const int stop = stops[j];
                 StopState& st = states[stop];
-                const int cost = base + kSecondsPerStop * j;
+                const int cost = boarding.CostAt(j);
                 if (endward[static_cast<std::size_t>(stop)] != 0 && cost < target &&
                     cost < st.rideLimit) {
-                    Alight(st, stop, cost, {boardLabel, line, boardPosition, j});
+                    Alight(st, stop, cost, {boarding.label, line, boarding.position, j});
                 }
             };
             for (int j = firstMarked + 1; j <= last; ++j) {
                 alight(j);
                 const StopState& st = states[stops[j]];
                 if (st.improved == boardable) {
-                    const int here = st.best + penalty - kSecondsPerStop * j;
-                    if (here < base) {
-                        base = here;
-                        boardLabel = st.label;
-                        boardPosition = j;
-                    }
+                    boarding.Consider(st, j, penalty);
                 }
             }
-            const long long room = static_cast<long long>(target) - base;
-            const int end = room <= 0 ? 0
-                                      : static_cast<int>(std::min<long long>(
-                                            count, (room + kSecondsPerStop - 1) / kSecondsPerStop));
+            const int end = boarding.EndBelow(target, count);
             for (int j = last + 1; j < end; ++j) {
                 alight(j);
             }
