@@ -177,26 +177,20 @@ void CDijkstra::EnsureIndex() const {
         }
         scatter();
     }
-    const std::uint32_t kept = edgeBegin[n];
-    m_edgePairs.resize(kept);
     std::uint32_t* const arcs = m_arcs.data();
     int* const routes = m_pairRoutes.data();
-    std::uint32_t* const pairEdges = m_pairEdges.data();
-    std::uint32_t* const edgePairs = m_edgePairs.data();
+    const std::uint32_t* const pairEdges = m_pairEdges.data();
 
     // Each run, node by node, becomes its pairs: the first edge to each node that it leads to
     // makes a pair, and the arcs and routes of the pairs are packed towards the front of their
     // tables. Pairs never overtake the edges still to be read (there are never more pairs
     // than edges read), so every entry is read before it is overwritten; an entry written for
-    // a later edge of a pair is overwritten by the next pair. met[v] tells whether node v was
-    // met in the run being packed, and as which pair. No branch depends on the edges: their
-    // order (parallel edges here and there) would make every guess miss.
-    struct Met {
-        std::uint32_t run; // u when met in the run of u
-        std::uint32_t pair;
-    };
-    std::vector<Met> seen(n, Met{0, 0});
-    Met* const met = seen.data();
+    // a later edge of a pair is overwritten by the next pair. met[v] is u when node v was met
+    // in the run of u. No branch depends on the edges: their order (parallel edges here and
+    // there) would make every guess miss. Which pair an edge belongs to is not kept: BuildPath
+    // reads the few edges of a hop's run, and their `to` says it.
+    std::vector<std::uint32_t> seen(n, 0);
+    std::uint32_t* const met = seen.data();
     m_outBegin.assign(n + 1, 0);
     std::uint32_t* const outBegin = m_outBegin.data();
     std::uint32_t pairs = 0;
@@ -205,11 +199,8 @@ void CDijkstra::EnsureIndex() const {
         for (std::uint32_t k = edgeBegin[u - 1]; k < last; ++k) {
             const std::uint32_t to = arcs[k];
             const int route = routes[k];
-            Met& s = met[to];
-            const bool first = s.run != u;
-            const std::uint32_t pair = first ? pairs : s.pair;
-            s = {u, pair};
-            edgePairs[k] = pair;
+            const bool first = met[to] != u;
+            met[to] = u;
             arcs[pairs] = to;
             routes[pairs] = route;
             pairs += first ? 1 : 0;
@@ -219,16 +210,21 @@ void CDijkstra::EnsureIndex() const {
     m_arcs.resize(pairs);
     m_pairRoutes.resize(pairs);
 
-    // Edges weigh 1.0 unless changed by hand; only then are the deciding weights looked up.
+    // Edges weigh 1.0 unless changed by hand; only then are the deciding weights looked up, in
+    // the runs once more: the first edge of a run to a node is the first loaded.
     m_pairWeights.clear();
     if (!unitWeights) {
-        // The first edge of a pair in its run is the first loaded.
-        std::vector<unsigned char> found(pairs, 0);
+        std::fill(seen.begin(), seen.end(), 0u);
         m_pairWeights.resize(pairs);
-        for (std::uint32_t k = 0; k < kept; ++k) {
-            if (found[edgePairs[k]] == 0) {
-                found[edgePairs[k]] = 1;
-                m_pairWeights[edgePairs[k]] = table[pairEdges[k]].weight;
+        std::uint32_t pair = 0;
+        for (std::uint32_t u = 1; u <= n; ++u) {
+            for (std::uint32_t k = edgeBegin[u - 1]; k < edgeBegin[u]; ++k) {
+                const CEdge& e = table[pairEdges[k]];
+                const auto to = static_cast<std::uint32_t>(e.to - 1);
+                if (met[to] != u) {
+                    met[to] = u;
+                    m_pairWeights[pair++] = e.weight;
+                }
             }
         }
         unitWeights = std::all_of(m_pairWeights.begin(), m_pairWeights.end(),
@@ -562,13 +558,13 @@ void CDijkstra::BuildPath(const CNode& start, int end, std::list<CNode>& path) {
         }
         const std::ptrdiff_t pair = FindPair(p, k);
         if (pair >= 0) {
-            // The edges of the pair are those of p's run that belong to it, in load order.
+            // The edges of the pair are those of p's run that lead to k, in load order.
             const std::uint32_t last = m_edgeBegin[static_cast<std::size_t>(p)];
             for (std::uint32_t i = m_edgeBegin[static_cast<std::size_t>(p - 1)]; i < last; ++i) {
-                if (m_edgePairs[i] != static_cast<std::uint32_t>(pair)) {
+                CEdge& e = edges[m_pairEdges[i]];
+                if (e.to != k) {
                     continue;
                 }
-                CEdge& e = edges[m_pairEdges[i]];
                 if (!e.onPath) {
                     e.onPath = true;
                     m_marked.push_back(m_pairEdges[i]);
