@@ -12,11 +12,17 @@
 #include "network/BusGraph.h"
 #include "network/StopCoordinates.h"
 #include "search/Places.h"
+#include "server/Api.h"
+#include "server/CityStore.h"
+#include "server/Metrics.h"
+#include "server/WebRoot.h"
 #include "testing/NetworkGenerator.h"
 #include "trip/JourneyPlanner.h"
 
 #include "json/PlanJson.h"
 #include <benchmark/benchmark.h>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -145,13 +151,14 @@ void BM_PlanJsonHoChiMinh(benchmark::State& state) {
         state.SkipWithError("the real networks (../shared/data) are not here");
         return;
     }
+    const planjson::PlanNames names(city->graph); // as the server keeps them with the city
     std::size_t next = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto [from, to] = city->pairs[next];
         next = (next + 1) % city->pairs.size();
         const std::string text = planjson::PlanJsonText(
-            city->graph, from, to, trip::Plan(*city->network, from, to, kMaxChanges, kRadius));
+            names, from, to, trip::Plan(*city->network, from, to, kMaxChanges, kRadius));
         bytes += text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -159,6 +166,113 @@ void BM_PlanJsonHoChiMinh(benchmark::State& state) {
         static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PlanJsonHoChiMinh)->Unit(benchmark::kMicrosecond);
+
+// The JSON text alone, of the options of the random pairs planned beforehand, written three
+// ways (the argument): 0 the library's tree then its dump, 1 written directly with the names
+// escaped as they come (nalvo-cli), 2 written directly from the names escaped once per network
+// (the server).
+void BM_PlanJsonTextHoChiMinh(benchmark::State& state) {
+    City* city = HoChiMinh();
+    if (city == nullptr) {
+        state.SkipWithError("the real networks (../shared/data) are not here");
+        return;
+    }
+    std::vector<std::vector<trip::Option>> answers;
+    for (const auto& [from, to] : city->pairs) {
+        answers.push_back(trip::Plan(*city->network, from, to, kMaxChanges, kRadius));
+    }
+    const planjson::PlanNames names(city->graph);
+    const int way = static_cast<int>(state.range(0));
+    std::size_t next = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto [from, to] = city->pairs[next];
+        const std::vector<trip::Option>& options = answers[next];
+        next = (next + 1) % city->pairs.size();
+        const std::string text = way == 0
+                                     ? planjson::PlanJson(city->graph, from, to, options).dump()
+                                 : way == 1 ? planjson::PlanJsonText(city->graph, from, to, options)
+                                            : planjson::PlanJsonText(names, from, to, options);
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["answer_bytes"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    state.counters["table_KiB"] = static_cast<double>(names.MemoryBytes()) / 1024.0;
+}
+BENCHMARK(BM_PlanJsonTextHoChiMinh)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// A query value as a browser or Python's urlencode writes it: blanks as '+', every byte but the
+// unreserved ones as %XX.
+std::string FormEncode(const std::string& value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+// One plan request as the server's workers answer it, without HTTP: the target parsed and
+// decoded, the stops found by name, the plan, its JSON text, and the count the metrics keep of
+// it. The city is loaded the way the server loads it (walks up to 400 m, as
+// scripts/load-server.sh starts it), the requests are the random pairs above by name.
+void BM_ApiPlanHoChiMinh(benchmark::State& state) {
+    City* city = HoChiMinh();
+    if (city == nullptr) {
+        state.SkipWithError("the real networks (../shared/data) are not here");
+        return;
+    }
+    static server::CityStore* store = [] {
+        auto* s = new server::CityStore(
+            HoChiMinhFile().parent_path().string(), [](const std::string&) {}, kRadius);
+        if (!s->LoadAll()) {
+            std::abort();
+        }
+        return s;
+    }();
+    static const server::WebRoot web;
+    static server::Metrics metrics;
+    const server::Api api(*store, web, metrics, {});
+    std::vector<server::Request> requests;
+    for (const auto& [from, to] : city->pairs) {
+        const auto name = [&](int stop) {
+            return FormEncode(
+                text::ToUtf8(city->graph.m_stopNames[static_cast<std::size_t>(stop) - 1]));
+        };
+        requests.push_back({"GET", "/api/HoChiMinh/plan?from=" + name(from) + "&to=" + name(to)});
+    }
+    std::size_t next = 0;
+    std::size_t bytes = 0;
+    std::size_t failed = 0;
+    for (auto _ : state) {
+        const server::Request& request = requests[next];
+        next = (next + 1) % requests.size();
+        const auto begin = std::chrono::steady_clock::now();
+        const server::Reply reply = api.Handle(request);
+        metrics.Record(reply.label, reply.status,
+                       std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - begin));
+        bytes += reply.body.size();
+        failed += reply.status == 200 ? 0 : 1;
+        benchmark::DoNotOptimize(reply.body.data());
+    }
+    if (failed > 0) {
+        state.SkipWithError("a request was not answered 200");
+    }
+    state.counters["answer_bytes"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ApiPlanHoChiMinh)->Unit(benchmark::kMicrosecond);
 
 // One plan by the changes allowed (the argument): the rounds after the first few cost most.
 void BM_PlanHoChiMinhByChanges(benchmark::State& state) {

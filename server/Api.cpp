@@ -252,7 +252,7 @@ Reply Plan(const City& city, const Target& target, int maxWalk) {
     const std::vector<trip::Option> options =
         trip::Plan(*city.planner, start, end, maxChanges, walk);
     Reply reply;
-    reply.body = planjson::PlanJsonText(city.graph, start, end, options);
+    reply.body = planjson::PlanJsonText(city.planNames, start, end, options);
     reply.label = "plan";
     return reply;
 }

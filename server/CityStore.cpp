@@ -76,6 +76,7 @@ std::shared_ptr<const City> CityStore::LoadCity(const std::string& folder, const
         return nullptr;
     }
     city->index = search::StopIndex(city->graph);
+    city->planNames = planjson::PlanNames(city->graph);
     city->routes = BUS::RouteListEntries(city->graph);
     city->coordinates = BUS::StopCoordinates::Load(city->graph, files);
     city->places = search::PlaceTable(city->graph);

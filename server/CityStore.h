@@ -8,6 +8,7 @@
 #include "search/StopSearch.h"
 #include "trip/JourneyPlanner.h"
 
+#include "json/PlanJson.h"
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -56,6 +57,9 @@ struct City {
     // The journey planner's form of the network, its walk links built once for walks up to the
     // server's largest radius.
     std::optional<trip::PlannerNetwork> planner;
+    // The stop names as JSON strings and the lines' stops, for the text of a plan: built from
+    // `graph` with it, so that an answer never mixes two versions of a city.
+    planjson::PlanNames planNames;
     CityStamp stamp;
     std::chrono::system_clock::time_point loadedAt;
 };
