@@ -68,6 +68,12 @@ StopOrError ResolveStopParameter(const City& city, const Target& target, const c
     }
     // As nalvo-cli reads a stop: the exact name (the empty one too), else the one stop of the
     // same words once folded; anything less certain names no stop.
+    if (const int exact = city.exactStops.Find(*value); exact >= 0) {
+        out.position = exact;
+        return out;
+    }
+    // Not one of the names UTF-8 holds as they are. A value that is not well-formed UTF-8 (a
+    // target's values are checked to be) still reads with U+FFFD for its bad bytes, as ever.
     const CString wanted = text::FromUtf8(*value);
     const auto& names = city.graph.m_stopNames;
     if (const auto it = std::lower_bound(names.begin(), names.end(), wanted);

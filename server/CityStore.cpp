@@ -25,6 +25,21 @@ std::string CityName(const std::string& file) {
     return file.size() > kExtension ? file.substr(0, file.size() - kExtension) : file;
 }
 
+ExactStops::ExactStops(const BUS::StopTable& names) {
+    m_positions.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string utf8 = text::ToUtf8(names[i]);
+        if (text::FromUtf8(utf8) == names[i]) {
+            m_positions.emplace(std::move(utf8), static_cast<int>(i));
+        }
+    }
+}
+
+int ExactStops::Find(std::string_view utf8) const {
+    const auto it = m_positions.find(utf8);
+    return it == m_positions.end() ? -1 : it->second;
+}
+
 std::shared_ptr<const City> Catalogue::Find(const std::string& name) const {
     if (const auto it = cities.find(name); it != cities.end()) {
         return it->second;
@@ -76,6 +91,7 @@ std::shared_ptr<const City> CityStore::LoadCity(const std::string& folder, const
         return nullptr;
     }
     city->index = search::StopIndex(city->graph);
+    city->exactStops = ExactStops(city->graph.m_stopNames);
     city->planNames = planjson::PlanNames(city->graph);
     city->routes = BUS::RouteListEntries(city->graph);
     city->coordinates = BUS::StopCoordinates::Load(city->graph, files);

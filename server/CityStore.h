@@ -19,7 +19,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace server {
@@ -41,6 +43,30 @@ struct CityStamp {
     bool operator==(const CityStamp&) const = default;
 };
 
+// The stop of a name given exactly, found by the UTF-8 a query value holds once decoded,
+// without turning it into UTF-16 and comparing on the way through the sorted stop table. Only
+// the names that UTF-8 holds as they are are kept: a name with an unpaired surrogate equals no
+// well-formed UTF-8 text (it would come out of UTF-8 with U+FFFD in its place, another name).
+class ExactStops {
+public:
+    ExactStops() = default;
+    explicit ExactStops(const BUS::StopTable& names);
+
+    // The position in the stop table (stop number - 1) of the stop named exactly `utf8`; -1
+    // when none is.
+    int Find(std::string_view utf8) const;
+    std::size_t Size() const { return m_positions.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_positions;
+};
+
 // One loaded city. Built whole, then never changed: requests share it through shared_ptr, and a
 // reload builds a new one beside it. Nothing in it is written after construction, so any
 // number of threads read it at once (the graph's shortest-path search, which keeps its working
@@ -51,6 +77,7 @@ struct City {
     std::string path; // where it was read from
     BUS::BusGraph graph;
     search::StopIndex index;
+    ExactStops exactStops;
     std::vector<BUS::RouteEntry> routes;
     BUS::StopCoordinates coordinates; // empty without a coordinates file
     search::PlaceTable places;

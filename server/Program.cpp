@@ -3,6 +3,7 @@
 #include "server/Api.h"
 #include "server/CityStore.h"
 #include "server/HttpServer.h"
+#include "server/LogWriter.h"
 #include "server/Metrics.h"
 #include "server/WebRoot.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <pthread.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace server {
@@ -52,26 +54,38 @@ void Fail(const std::string& message) {
     std::fprintf(stderr, "nalvo-server: %s\n", message.c_str());
 }
 
-// One line at once with one write: lines of several threads never interleave.
+// One line at once with one write, before the log is started or after it has stopped.
 void WriteLine(const std::string& line) {
-    const std::string out = line + "\n";
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, out.data() + done, out.size() - done);
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    WriteAll(STDERR_FILENO, line + "\n");
 }
 
-std::string Now() {
+// The time of a log line, to the second. Each thread keeps the text of the last second it
+// wrote: a busy server writes thousands of lines in each.
+std::string_view Now() {
+    thread_local std::time_t last = -1;
+    thread_local char text[32] = {};
     const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    if (t != last) {
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        last = t;
+    }
     return text;
+}
+
+// "TIME METHOD TARGET STATUS MICROSECONDSus", built in a buffer each thread keeps.
+std::string_view RequestLine(const LogEntry& entry) {
+    thread_local std::string line;
+    char number[24];
+    line.clear();
+    line.append(Now()).append(" ").append(entry.method).append(" ").append(entry.target);
+    line += ' ';
+    line.append(number, std::to_chars(number, number + sizeof number, entry.status).ptr);
+    line += ' ';
+    line.append(number, std::to_chars(number, number + sizeof number, entry.elapsed.count()).ptr);
+    line += "us";
+    return line;
 }
 
 std::optional<long long> Number(const std::string& s, long long low, long long high) {
@@ -212,20 +226,25 @@ int RunProgram(const std::vector<std::string>& args, const std::string& programF
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    CityStore cities(
-        data, [](const std::string& note) { WriteLine(Now() + " " + note); },
-        static_cast<int>(maxWalk));
+    // Every line from here on goes through the log, in order: the requests' lines are written
+    // in batches after their answers went out, the others as soon as the log's thread can.
+    LogWriter log(STDERR_FILENO);
+    const auto note = [&log](const std::string& text) {
+        log.Line(std::string(Now()) + " " + text);
+    };
+    CityStore cities(data, note, static_cast<int>(maxWalk));
     if (!cities.LoadAll()) {
+        log.Stop();
         Fail("cannot read the data folder '" + data + "'");
         return 2;
     }
     WebRoot webRoot;
     std::vector<std::string> skipped;
     if (!webRoot.Load(web, skipped)) {
-        WriteLine(Now() + " no web page: cannot read '" + web + "' (the API still answers)");
+        note("no web page: cannot read '" + web + "' (the API still answers)");
     }
-    for (const std::string& note : skipped) {
-        WriteLine(Now() + " web: skipped " + note);
+    for (const std::string& file : skipped) {
+        note("web: skipped " + file);
     }
 
     Metrics metrics;
@@ -234,16 +253,15 @@ int RunProgram(const std::vector<std::string>& args, const std::string& programF
             [&running] { return running != nullptr ? running->Gauges() : ServerGauges{}; });
     HttpServer http(
         options, [&api](const Request& request) { return api.Handle(request); },
-        [&metrics](const LogEntry& entry) {
+        [&metrics, &log](const LogEntry& entry) {
             metrics.Record(entry.label, entry.status, entry.elapsed);
-            WriteLine(Now() + " " + entry.method + " " + entry.target + " " +
-                      std::to_string(entry.status) + " " + std::to_string(entry.elapsed.count()) +
-                      "us");
+            log.Line(RequestLine(entry));
         });
     running = &http;
     try {
         http.Start();
     } catch (const std::exception& e) {
+        log.Stop();
         Fail(e.what());
         return 2;
     }
@@ -252,19 +270,21 @@ int RunProgram(const std::vector<std::string>& args, const std::string& programF
     }
     const bool loopback = options.address.rfind("127.", 0) == 0 || options.address == "::1" ||
                           options.address == "localhost";
-    WriteLine(Now() + " listening on " +
-              (options.address.find(':') != std::string::npos ? "[" + options.address + "]"
-                                                              : options.address) +
-              ":" + std::to_string(http.Port()) + " (" +
-              std::to_string(cities.Snapshot()->cities.size()) + " cities" +
-              (loopback ? ", this machine only)" : ")"));
+    note("listening on " +
+         (options.address.find(':') != std::string::npos ? "[" + options.address + "]"
+                                                         : options.address) +
+         ":" + std::to_string(http.Port()) + " (" +
+         std::to_string(cities.Snapshot()->cities.size()) + " cities" +
+         (loopback ? ", this machine only)" : ")"));
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    WriteLine(Now() + " stopping (signal " + std::to_string(signal) + ")");
+    note("stopping (signal " + std::to_string(signal) + ")");
     cities.StopWatching();
     http.Stop();
-    WriteLine(Now() + " stopped");
+    // Every request has been answered and logged: its line is written before the last one.
+    log.Stop();
+    WriteLine(std::string(Now()) + " stopped");
     return 0;
 }
 

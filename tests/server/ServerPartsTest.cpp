@@ -1,17 +1,25 @@
 // The parts of the server that need no socket: reading a target, the web folder, the queue,
 // and the cities replaced while requests read them.
+#include "base/StringOps.h"
 #include "server/CityStore.h"
+#include "server/LogWriter.h"
 #include "server/Metrics.h"
 #include "server/Target.h"
 #include "server/WebRoot.h"
 #include "server/WorkQueue.h"
 #include "testing/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 using testsupport::CaseName;
 using testsupport::TempDir;
@@ -185,6 +193,141 @@ TEST(Metrics, CountsByEndpointAndStatusWithCumulativeBuckets) {
     EXPECT_NE(text.find("# TYPE nalvo_x gauge\nnalvo_x 2.5\n"), std::string::npos);
 }
 
+// ---- The log ----
+
+struct LogCase {
+    const char* name;
+    int threads;
+    int lines;              // by each thread
+    std::size_t maxPending; // bytes waiting before a caller waits
+    int gatherMs;
+};
+
+class LogWriterLines : public ::testing::TestWithParam<LogCase> {};
+
+// Lines of several threads, given while the writer writes, gathers or waits for room: each is
+// written once, whole, in its thread's order, and none is left behind by Stop; a line given
+// after Stop is still written.
+TEST_P(LogWriterLines, EveryLineOnceWholeAndInOrder) {
+    const LogCase& c = GetParam();
+    TempDir dir;
+    const auto file = dir.Path() / "log";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    {
+        server::LogWriter log(fd, std::chrono::milliseconds(c.gatherMs), c.maxPending);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < c.threads; ++t) {
+            threads.emplace_back([&log, &c, t] {
+                for (int i = 0; i < c.lines; ++i) {
+                    // Lines of different lengths, so that a torn one cannot pass for another.
+                    std::string line = "t";
+                    line.append(std::to_string(t)).append(" ").append(std::to_string(i));
+                    line.append(" ").append(static_cast<std::size_t>(i % 37), 'x').append(".");
+                    log.Line(line);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        log.Stop();
+        log.Line("after stop");
+    }
+    ::close(fd);
+    std::istringstream in(testsupport::ReadFileBytes(file));
+    std::vector<int> next(static_cast<std::size_t>(c.threads), 0);
+    int count = 0;
+    std::string last;
+    for (std::string line; std::getline(in, line);) {
+        last = line;
+        if (line == "after stop") {
+            continue;
+        }
+        int t = -1;
+        int i = -1;
+        char rest[64] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "t%d %d %63s", &t, &i, rest), 3) << line;
+        ASSERT_TRUE(t >= 0 && t < c.threads) << line;
+        EXPECT_EQ(i, next[static_cast<std::size_t>(t)]) << line;
+        EXPECT_EQ(std::string(rest), std::string(static_cast<std::size_t>(i % 37), 'x') + ".");
+        next[static_cast<std::size_t>(t)] = i + 1;
+        ++count;
+    }
+    EXPECT_EQ(count, c.threads * c.lines);
+    EXPECT_EQ(last, "after stop");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogWriterLines,
+                         ::testing::Values(LogCase{"OneThread", 1, 2000, 4 << 20, 10},
+                                           LogCase{"FourThreads", 4, 5000, 4 << 20, 1},
+                                           LogCase{"LittleRoom", 4, 2000, 64, 0},
+                                           LogCase{"LongGatherStopsAtOnce", 2, 100, 4 << 20,
+                                                   60000}),
+                         CaseName{});
+
+// A line alone is written while the program goes on, without waiting for Stop or for more.
+TEST(LogWriter, ALineAloneIsWrittenSoon) {
+    TempDir dir;
+    const auto file = dir.Path() / "log";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    server::LogWriter log(fd, std::chrono::milliseconds(60000));
+    log.Line("first");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (testsupport::ReadFileBytes(file) != "first\n" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(file), "first\n");
+    log.Stop();
+    ::close(fd);
+}
+
+// ---- Stops by their exact names ----
+
+// Names that differ by a unit only, in letter case, in marks, by a blank, names with an
+// unpaired surrogate and the U+FFFD that stands for it in UTF-8, and the empty name: every
+// query finds what a scan of the table for the same units finds, and nothing else.
+TEST(ExactStops, FindWhatAScanOfTheTableFinds) {
+    const BUS::StopTable names = {u"",
+                                  u" Bến Thành",
+                                  u"BẾN THÀNH",
+                                  u"Ben Thanh",
+                                  u"Bến Thành",
+                                  u"Bến Thành ",
+                                  u"Be\x0302\x0301n Tha\x0300nh", // marks as combining units
+                                  u"Lẻ\xD800",
+                                  u"Lẻ\xDC00x",
+                                  u"Lẻ\xFFFD",
+                                  u"😀",
+                                  u"\xD83D"};
+    const server::ExactStops exact(names);
+    std::vector<std::string> queries = {"", "Bến", "Bến Thànhx", "lẻ\xEF\xBF\xBD", "\xF0\x9F\x98"};
+    for (const CStringView name : names) {
+        const std::string utf8 = testsupport::Utf8(name);
+        queries.push_back(utf8);
+        queries.push_back(utf8 + " ");
+        queries.push_back(utf8.substr(0, utf8.size() / 2));
+    }
+    std::set<int> found;
+    for (const std::string& query : queries) {
+        const CString units = text::FromUtf8(query);
+        const auto it = std::find(names.begin(), names.end(), CStringView(units));
+        const bool wellFormed = text::ToUtf8(units) == query;
+        const int scanned =
+            it == names.end() || !wellFormed ? -1 : static_cast<int>(it - names.begin());
+        EXPECT_EQ(exact.Find(query), scanned) << "'" << query << "'";
+        if (scanned >= 0) {
+            found.insert(scanned);
+        }
+    }
+    // Every name but the three with an unpaired surrogate is found.
+    EXPECT_EQ(found.size(), names.size() - 3);
+    EXPECT_EQ(exact.Size(), names.size() - 3);
+    EXPECT_EQ(exact.Find("Lẻ\xEF\xBF\xBD"), 9); // U+FFFD names the stop named so, no other
+}
+
 // ---- Cities replaced while they are read ----
 
 // Two versions of one city that a reader can tell apart by their own content alone:
@@ -212,9 +355,16 @@ TEST(CityStore, ReadersSeeOneWholeVersionWhileItIsReplaced) {
                 const std::size_t stops = city->graph.m_stopNames.size();
                 const std::size_t routes = city->routes.size();
                 const std::size_t found = city->index.Size();
-                if (stops == 4 && routes == 2 && found == 4) {
+                const std::size_t named = city->exactStops.Size();
+                const std::size_t written = city->planNames.StopCount();
+                const std::size_t lines = city->planNames.LineCount();
+                const bool lastStop =
+                    city->exactStops.Find(stops == 4 ? "D" : "G") == static_cast<int>(stops) - 1;
+                if (stops == 4 && routes == 2 && found == 4 && named == 4 && written == 4 &&
+                    lines == 2 && lastStop && city->planNames.Name(4) == "\"D\"") {
                     ++seenA;
-                } else if (stops == 7 && routes == 3 && found == 7) {
+                } else if (stops == 7 && routes == 3 && found == 7 && named == 7 && written == 7 &&
+                           lines == 3 && lastStop && city->planNames.Name(7) == "\"G\"") {
                     ++seenB;
                 } else {
                     ++mixed;

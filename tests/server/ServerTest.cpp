@@ -539,6 +539,31 @@ TEST(ServerLimits, ConnectionsBeyondTheLimitAreAnswered503) {
               std::string::npos);
 }
 
+// The request log is written in batches: whatever was answered before the stop is in it, once,
+// before the last line.
+TEST(ServerStop, EveryAnsweredRequestIsLoggedBeforeTheEnd) {
+    TempDir scratch;
+    ServerProcess server({"--data", NALVO_DATA_DIR, "--reload-ms", "0"}, scratch.Path());
+    ASSERT_TRUE(server.Running());
+    constexpr int kRequests = 300;
+    for (int i = 0; i < kRequests; ++i) {
+        ASSERT_EQ(Get(server.Port(), "/healthz?n=" + std::to_string(i)).status, 200);
+    }
+    EXPECT_EQ(server.Terminate(), 0);
+    const std::string log = server.Log();
+    const std::size_t stopped = log.rfind(" stopped\n");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_EQ(stopped + 9, log.size()) << log;
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string middle = "GET /healthz?n=" + std::to_string(i) + " 200 ";
+        const std::size_t at = log.find(" " + middle);
+        ASSERT_NE(at, std::string::npos) << middle << "\n" << log;
+        EXPECT_EQ(log.find(" " + middle, at + 1), std::string::npos) << middle;
+        EXPECT_LT(at, stopped) << middle;
+        EXPECT_TRUE(HasLogLine(log, middle)) << middle; // a whole line of its own
+    }
+}
+
 TEST(ServerStop, SigtermEndsCleanlyAndClosesIdleConnections) {
     TempDir scratch;
     ServerProcess server({"--data", NALVO_DATA_DIR, "--reload-ms", "0"}, scratch.Path());
