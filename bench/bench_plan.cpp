@@ -14,6 +14,7 @@
 #include "search/Places.h"
 #include "server/Api.h"
 #include "server/CityStore.h"
+#include "server/LogWriter.h"
 #include "server/Metrics.h"
 #include "server/WebRoot.h"
 #include "testing/NetworkGenerator.h"
@@ -26,8 +27,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -272,7 +275,44 @@ void BM_ApiPlanHoChiMinh(benchmark::State& state) {
     state.counters["answer_bytes"] =
         static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ApiPlanHoChiMinh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApiPlanHoChiMinh)
+    ->Unit(benchmark::kMicrosecond)
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
+
+// A request's log line, 70 bytes as a plan's is, into a file in the temporary folder: (0) one
+// write per line, as the server did; (1) given to the log's thread, which writes them in
+// batches. What the caller's thread spends, which is the server's I/O thread.
+void BM_RequestLogLine(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("nalvo-bench-log-" + std::to_string(::getpid())))
+            .string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    if (fd < 0) {
+        state.SkipWithError("cannot write in the temporary folder");
+        return;
+    }
+    const std::string line =
+        "2026-12-22T13:00:00Z GET /api/HoChiMinh/plan?from=B%E1%BA%BFn&to=C 200 "
+        "181us";
+    {
+        std::optional<server::LogWriter> log;
+        if (state.range(0) == 1) {
+            log.emplace(fd);
+        }
+        for (auto _ : state) {
+            if (log) {
+                log->Line(line);
+            } else {
+                server::WriteAll(fd, line + "\n");
+            }
+        }
+    }
+    ::close(fd);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_RequestLogLine)->DenseRange(0, 1);
 
 // One plan by the changes allowed (the argument): the rounds after the first few cost most.
 void BM_PlanHoChiMinhByChanges(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "server/CityStore.h"
 
 #include "base/StringOps.h"
+#include "base/Utf8.h"
 #include "network/CityCatalogue.h"
 
 #include <sys/stat.h>
@@ -25,19 +26,70 @@ std::string CityName(const std::string& file) {
     return file.size() > kExtension ? file.substr(0, file.size() - kExtension) : file;
 }
 
-ExactStops::ExactStops(const BUS::StopTable& names) {
-    m_positions.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string utf8 = text::ToUtf8(names[i]);
-        if (text::FromUtf8(utf8) == names[i]) {
-            m_positions.emplace(std::move(utf8), static_cast<int>(i));
+namespace {
+
+std::size_t HashOf(std::string_view utf8) {
+    return std::hash<std::string_view>{}(utf8);
+}
+
+// Whether the well-formed UTF-8 `utf8` holds the same characters as the units of `name`.
+bool SameName(std::string_view utf8, CStringView name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t n = utf8.size();
+    std::size_t at = 0;
+    while (n > 0) {
+        char32_t cp = 0;
+        const std::size_t length = utf8::Decode(p, n, cp);
+        if (length == 0) {
+            return false;
         }
+        p += length;
+        n -= length;
+        if (cp < 0x10000) {
+            if (at >= name.size() || name[at] != cp) {
+                return false;
+            }
+            ++at;
+        } else {
+            if (at + 1 >= name.size() || name[at] != utf8::HighSurrogateOf(cp) ||
+                name[at + 1] != utf8::LowSurrogateOf(cp)) {
+                return false;
+            }
+            at += 2;
+        }
+    }
+    return at == name.size();
+}
+
+} // namespace
+
+ExactStops::ExactStops(const BUS::StopTable& names) : m_names(&names) {
+    std::size_t size = 16;
+    while (size < names.size() + names.size() / 2) {
+        size *= 2;
+    }
+    m_slots.assign(size, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::size_t slot = HashOf(text::ToUtf8(names[i])) & (size - 1);
+        while (m_slots[slot] != 0) {
+            slot = (slot + 1) & (size - 1);
+        }
+        m_slots[slot] = static_cast<std::uint32_t>(i + 1);
     }
 }
 
 int ExactStops::Find(std::string_view utf8) const {
-    const auto it = m_positions.find(utf8);
-    return it == m_positions.end() ? -1 : it->second;
+    if (m_slots.empty()) {
+        return -1;
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = HashOf(utf8) & mask; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t position = m_slots[slot] - 1;
+        if (SameName(utf8, (*m_names)[position])) {
+            return static_cast<int>(position);
+        }
+    }
+    return -1;
 }
 
 std::shared_ptr<const City> Catalogue::Find(const std::string& name) const {

@@ -21,7 +21,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace server {
@@ -43,28 +42,26 @@ struct CityStamp {
     bool operator==(const CityStamp&) const = default;
 };
 
-// The stop of a name given exactly, found by the UTF-8 a query value holds once decoded,
-// without turning it into UTF-16 and comparing on the way through the sorted stop table. Only
-// the names that UTF-8 holds as they are are kept: a name with an unpaired surrogate equals no
-// well-formed UTF-8 text (it would come out of UTF-8 with U+FFFD in its place, another name).
+// The stop of a name given exactly, found by the UTF-8 a query value holds once decoded: a
+// hash of that UTF-8, then a comparison with the stop table's units, without turning the value
+// into UTF-16 nor walking the sorted table. It keeps only one four-byte slot per stop and a
+// half (the names stay in the table). A name with an unpaired surrogate equals no well-formed
+// UTF-8 text (that text would read back with U+FFFD in its place, another name), so no value
+// finds it.
 class ExactStops {
 public:
     ExactStops() = default;
+    // Over `names`, which must outlive it unchanged (the city's own table).
     explicit ExactStops(const BUS::StopTable& names);
 
-    // The position in the stop table (stop number - 1) of the stop named exactly `utf8`; -1
-    // when none is.
+    // The position in the table (stop number - 1) of the stop named exactly `utf8`; -1 when
+    // none is, or when `utf8` is not well-formed UTF-8.
     int Find(std::string_view utf8) const;
-    std::size_t Size() const { return m_positions.size(); }
+    std::size_t MemoryBytes() const { return m_slots.capacity() * sizeof(std::uint32_t); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_positions;
+    const BUS::StopTable* m_names = nullptr;
+    std::vector<std::uint32_t> m_slots; // stop position + 1 by hash, open addressing; 0 empty
 };
 
 // One loaded city. Built whole, then never changed: requests share it through shared_ptr, and a

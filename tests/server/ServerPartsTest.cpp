@@ -324,8 +324,25 @@ TEST(ExactStops, FindWhatAScanOfTheTableFinds) {
     }
     // Every name but the three with an unpaired surrogate is found.
     EXPECT_EQ(found.size(), names.size() - 3);
-    EXPECT_EQ(exact.Size(), names.size() - 3);
     EXPECT_EQ(exact.Find("Lẻ\xEF\xBF\xBD"), 9); // U+FFFD names the stop named so, no other
+}
+
+// Thousands of names, so that names share slots of the table: each finds its own position, and
+// a name one more than the last finds none.
+TEST(ExactStops, ManyNamesEachFindItsOwn) {
+    std::vector<CString> owned;
+    for (int i = 0; i < 5000; ++i) {
+        owned.push_back(text::FromUtf8("Trạm " + std::to_string(i)));
+    }
+    const std::vector<CStringView> views(owned.begin(), owned.end());
+    const BUS::StopTable names(views);
+    const server::ExactStops exact(names);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(exact.Find("Trạm " + std::to_string(i)), i);
+    }
+    EXPECT_EQ(exact.Find("Trạm 5000"), -1);
+    EXPECT_EQ(exact.Find("Tram 1"), -1);
+    EXPECT_EQ(server::ExactStops(BUS::StopTable{}).Find(""), -1);
 }
 
 // ---- Cities replaced while they are read ----
@@ -355,15 +372,16 @@ TEST(CityStore, ReadersSeeOneWholeVersionWhileItIsReplaced) {
                 const std::size_t stops = city->graph.m_stopNames.size();
                 const std::size_t routes = city->routes.size();
                 const std::size_t found = city->index.Size();
-                const std::size_t named = city->exactStops.Size();
+                const bool named = city->exactStops.Find("A") == 0 &&
+                                   city->exactStops.Find("E") == (stops == 4 ? -1 : 4);
                 const std::size_t written = city->planNames.StopCount();
                 const std::size_t lines = city->planNames.LineCount();
                 const bool lastStop =
                     city->exactStops.Find(stops == 4 ? "D" : "G") == static_cast<int>(stops) - 1;
-                if (stops == 4 && routes == 2 && found == 4 && named == 4 && written == 4 &&
+                if (stops == 4 && routes == 2 && found == 4 && named && written == 4 &&
                     lines == 2 && lastStop && city->planNames.Name(4) == "\"D\"") {
                     ++seenA;
-                } else if (stops == 7 && routes == 3 && found == 7 && named == 7 && written == 7 &&
+                } else if (stops == 7 && routes == 3 && found == 7 && named && written == 7 &&
                            lines == 3 && lastStop && city->planNames.Name(7) == "\"G\"") {
                     ++seenB;
                 } else {
