@@ -229,6 +229,12 @@ PlanNames::PlanNames(const BUS::BusGraph& graph) {
         }
         m_nameBegin.push_back(static_cast<std::uint32_t>(m_text.size()));
     }
+    m_text.shrink_to_fit(); // kept as long as the network: no room left from its growing
+    std::size_t lineStops = 0;
+    for (const auto& line : graph.m_paths) {
+        lineStops += line->m_stops.size();
+    }
+    m_lineStops.reserve(lineStops);
     m_lineBegin.reserve(graph.m_paths.size() + 1);
     m_lineBegin.push_back(0);
     for (const auto& line : graph.m_paths) {
