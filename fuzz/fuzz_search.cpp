@@ -5,8 +5,10 @@
 //
 // Input: sixteen header bytes, then the text. Header 0 (flags): bits 0-1 the mode
 // (FuzzSupport.h); bit 2 gives the edges weights other than 1.0 before the first search, so the
-// general search runs too; bit 3 reloads both networks before the last request. Headers 1-15
-// are five requests of three bytes: start, end and preferred route.
+// general search runs too; bit 3 reloads both networks before the last request; bits 4-6, when
+// not all clear, have the fast copy's edge index built by that many threads, in pieces of
+// 1 + (bits 4-7 of header 15) edges. Headers 1-15 are five requests of three bytes: start, end and
+// preferred route.
 #include "fuzz/FuzzSupport.h"
 #include "network/BusGraph.h"
 #include "testing/LiteralDijkstra.h"
@@ -82,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     BUS::BusGraph fastNet;
     BUS::BusGraph plainNet;
+    if (const unsigned threads = (input.Flags() >> 4) & 7u; threads != 0) {
+        fastNet.m_dijkstra.SetIndexThreads(threads, 1u + (input.Header(15) >> 4));
+    }
     fastNet.Load(memory.Path());
     plainNet.Load(memory.Path());
     Path::CDijkstra& fast = fastNet.m_dijkstra;

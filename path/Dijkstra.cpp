@@ -1,10 +1,14 @@
 #include "path/Dijkstra.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace Path {
 
@@ -23,6 +27,40 @@ constexpr std::size_t kScatterAhead = 16;
 // Tables smaller than this (distances, predecessors, run starts and arcs) stay in the cache of
 // a core during a search, and are not read ahead.
 constexpr std::size_t kReadAheadBytes = std::size_t{256} * 1024;
+
+// Edge tables from this size on are indexed by several threads, each given at least this many
+// edges: below it, starting the threads costs more than they save.
+constexpr std::size_t kEdgesPerThread = std::size_t{1} << 16;
+constexpr unsigned kMaxIndexThreads = 4;
+
+// Packs the runs of the nodes at places a .. b - 1 into their pairs, from the front of the room
+// of node a's run on, and returns where the pairs end. Run u is arcs[edgeBegin[u] ..
+// edgeBegin[u + 1] - 1], with routes beside it; the first entry to each node makes a pair.
+// Pairs never overtake the entries still to be read (there are never more pairs than entries
+// read), so every entry is read before it is overwritten; an entry written for a later edge of a
+// pair is overwritten by the next pair. outBegin[u + 1] becomes the end of node u's pairs.
+// met[v] (all 0 before) is u + 1 when node v was met in the run of u. No branch depends on the
+// edges: their order (parallel edges here and there) would make every guess miss.
+std::uint32_t PackRuns(const std::uint32_t* edgeBegin, std::size_t a, std::size_t b,
+                       std::uint32_t* arcs, int* routes, std::uint32_t* met,
+                       std::uint32_t* outBegin) {
+    std::uint32_t pairs = edgeBegin[a];
+    for (std::size_t u = a; u < b; ++u) {
+        const auto tag = static_cast<std::uint32_t>(u + 1);
+        const std::uint32_t last = edgeBegin[u + 1];
+        for (std::uint32_t k = edgeBegin[u]; k < last; ++k) {
+            const std::uint32_t to = arcs[k];
+            const int route = routes[k];
+            const bool first = met[to] != tag;
+            met[to] = tag;
+            arcs[pairs] = to;
+            routes[pairs] = route;
+            pairs += first ? 1 : 0;
+        }
+        outBegin[u + 1] = pairs;
+    }
+    return pairs;
+}
 
 // Signed distances keep their order as unsigned keys once the sign bit is flipped.
 std::uint64_t PendingKey(int distance, int node) {
@@ -44,6 +82,8 @@ void CDijkstra::AddNode(int number) {
     nodes.emplace_back(number);
     m_indexValid = false;
     m_addedFrom.push_back(0);
+    // Counts taken before this node have no entry for it.
+    m_piecesKept = m_piecesKept && m_pieceCounts.empty();
 }
 
 void CDijkstra::AddEdge(int from, int to, int route) {
@@ -51,6 +91,13 @@ void CDijkstra::AddEdge(int from, int to, int route) {
     m_indexValid = false;
     // Counted here, where the edge is written anyway, the index build need not read the whole
     // edge table once more to count.
+    if (m_addedEdges == m_nextPiece) {
+        // A piece of the edge table begins: the counts so far tell a thread that scatters this
+        // piece where in each run its edges go. One copy of a table over the nodes for every
+        // piece of many thousand edges.
+        m_pieceCounts.insert(m_pieceCounts.end(), m_addedFrom.begin(), m_addedFrom.end());
+        m_nextPiece += m_pieceEdges;
+    }
     const std::size_t n = m_addedFrom.size() - 1;
     if (from >= 1 && static_cast<std::size_t>(from) <= n && to >= 1 &&
         static_cast<std::size_t>(to) <= n) {
@@ -69,6 +116,21 @@ void CDijkstra::Clear() {
     m_marked.clear();
     m_addedFrom.assign(1, 0);
     m_addedEdges = 0;
+    m_pieceCounts.clear();
+    m_nextPiece = m_pieceEdges;
+    m_piecesKept = true;
+}
+
+void CDijkstra::SetIndexThreads(unsigned threads, std::uint32_t pieceEdges) {
+    m_indexThreads = threads;
+    pieceEdges = std::max<std::uint32_t>(pieceEdges, 1);
+    if (pieceEdges != m_pieceEdges) {
+        m_pieceEdges = pieceEdges;
+        // Counts taken for pieces of another size do not serve; after Clear they are taken anew.
+        m_piecesKept = m_addedEdges == 0;
+        m_pieceCounts.clear();
+        m_nextPiece = m_addedEdges == 0 ? pieceEdges : std::numeric_limits<std::size_t>::max();
+    }
 }
 
 void CDijkstra::EnsureIndex() const {
@@ -115,106 +177,98 @@ void CDijkstra::EnsureIndex() const {
         edgeBegin[u] += edgeBegin[u - 1];
     }
 
-    // Every edge into the run of its `from` node, in load order, straight into the tables the
-    // index keeps: no copy of the edge table is made. Raw pointers: stores through them cannot
-    // move the tables, which lets the loops keep everything in registers. False when the counts
-    // were not those of the table (the table was changed by other means than AddEdge).
+    // A large table is scattered and packed by a few threads, when AddEdge kept the counts of
+    // its pieces (BuildInParallel); else by this one, as follows.
     bool unitWeights = true;
-    std::vector<std::uint32_t> fill(n);
-    const auto scatter = [&] {
-        const std::uint32_t kept = edgeBegin[n];
-        m_arcs.resize(kept);
-        m_pairRoutes.resize(kept);
-        m_pairEdges.resize(kept);
-        std::uint32_t* const arcs = m_arcs.data();
-        int* const routes = m_pairRoutes.data();
-        std::uint32_t* const pairEdges = m_pairEdges.data();
-        std::copy(edgeBegin, edgeBegin + n, fill.begin());
-        std::uint32_t* const next = fill.data();
-        std::uint32_t placed = 0;
-        bool unit = true;
-        bool marked = false;
-        // Tables that fit the cache are not worth it.
-        const bool readAhead = sizeof(std::uint32_t) * 3 * kept > kReadAheadBytes;
-        for (std::size_t i = 0; i < m; ++i) {
-            if (readAhead && i + kScatterAhead < m) {
-                // Where an edge a few on will go: asked for now, the three lines it writes
-                // have arrived by then, instead of each store waiting for its own.
-                const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
-                if (ahead < n) {
-                    const std::uint32_t at = next[ahead];
-                    __builtin_prefetch(&arcs[at], 1);
-                    __builtin_prefetch(&routes[at], 1);
-                    __builtin_prefetch(&pairEdges[at], 1);
+    bool marked = false;
+    const unsigned threads = IndexThreads(m);
+    const bool piecesCounted =
+        m_addedFrom.size() == n + 1 && m_addedEdges == m && m_piecesKept &&
+        m_pieceCounts.size() == (m == 0 ? 0 : (m - 1) / m_pieceEdges) * (n + 1);
+    if (threads < 2 || !piecesCounted || !BuildInParallel(threads, unitWeights, marked)) {
+        // Every edge into the run of its `from` node, in load order, straight into the tables
+        // the index keeps: no copy of the edge table is made. Raw pointers: stores through them
+        // cannot move the tables, which lets the loops keep everything in registers. False when
+        // the counts were not those of the table (the table was changed by other means than
+        // AddEdge).
+        std::vector<std::uint32_t> fill(n);
+        const auto scatter = [&] {
+            const std::uint32_t kept = edgeBegin[n];
+            m_arcs.resize(kept);
+            m_pairRoutes.resize(kept);
+            m_pairEdges.resize(kept);
+            std::uint32_t* const arcs = m_arcs.data();
+            int* const routes = m_pairRoutes.data();
+            std::uint32_t* const pairEdges = m_pairEdges.data();
+            std::copy(edgeBegin, edgeBegin + n, fill.begin());
+            std::uint32_t* const next = fill.data();
+            std::uint32_t placed = 0;
+            bool unit = true;
+            bool markSeen = false;
+            // Tables that fit the cache are not worth it.
+            const bool readAhead = sizeof(std::uint32_t) * 3 * kept > kReadAheadBytes;
+            for (std::size_t i = 0; i < m; ++i) {
+                if (readAhead && i + kScatterAhead < m) {
+                    // Where an edge a few on will go: asked for now, the three lines it writes
+                    // have arrived by then, instead of each store waiting for its own.
+                    const auto ahead =
+                        static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
+                    if (ahead < n) {
+                        const std::uint32_t at = next[ahead];
+                        __builtin_prefetch(&arcs[at], 1);
+                        __builtin_prefetch(&routes[at], 1);
+                        __builtin_prefetch(&pairEdges[at], 1);
+                    }
+                }
+                const CEdge& e = table[i];
+                unit &= e.weight == 1.0;
+                markSeen |= e.onPath;
+                if (inRange(e.from) & inRange(e.to)) {
+                    const auto u = static_cast<std::size_t>(e.from);
+                    const std::uint32_t at = next[u - 1]++;
+                    if (at >= edgeBegin[u]) {
+                        return false;
+                    }
+                    arcs[at] = static_cast<std::uint32_t>(e.to - 1);
+                    routes[at] = e.route;
+                    pairEdges[at] = static_cast<std::uint32_t>(i);
+                    ++placed;
                 }
             }
-            const CEdge& e = table[i];
-            unit &= e.weight == 1.0;
-            marked |= e.onPath;
-            if (inRange(e.from) & inRange(e.to)) {
-                const auto u = static_cast<std::size_t>(e.from);
-                const std::uint32_t at = next[u - 1]++;
-                if (at >= edgeBegin[u]) {
-                    return false;
-                }
-                arcs[at] = static_cast<std::uint32_t>(e.to - 1);
-                routes[at] = e.route;
-                pairEdges[at] = static_cast<std::uint32_t>(i);
-                ++placed;
+            unitWeights = unit;
+            marked = markSeen;
+            // No run overflowed, so all are full when as many edges were placed as counted.
+            return placed == kept;
+        };
+        if (!scatter()) {
+            count();
+            for (std::size_t u = 1; u <= n; ++u) {
+                edgeBegin[u] += edgeBegin[u - 1];
             }
+            scatter();
         }
-        unitWeights = unit;
-        // Without a marked edge, the marks that BuildPath notes are all there will be: the
-        // next search need not clear the whole edge table (as after a load).
-        m_marksNoted = !marked;
-        // No run overflowed, so all are full when as many edges were placed as counted.
-        return placed == kept;
-    };
-    if (!scatter()) {
-        count();
-        for (std::size_t u = 1; u <= n; ++u) {
-            edgeBegin[u] += edgeBegin[u - 1];
-        }
-        scatter();
+        // Each run, node by node, becomes its pairs, packed towards the front of the tables.
+        // Which pair an edge belongs to is not kept: BuildPath reads the few edges of a hop's
+        // run, and their `to` says it.
+        std::fill(fill.begin(), fill.end(), 0u);
+        m_outBegin.assign(n + 1, 0);
+        const std::uint32_t pairs = PackRuns(edgeBegin, 0, n, m_arcs.data(), m_pairRoutes.data(),
+                                             fill.data(), m_outBegin.data());
+        m_arcs.resize(pairs);
+        m_pairRoutes.resize(pairs);
     }
-    std::uint32_t* const arcs = m_arcs.data();
-    int* const routes = m_pairRoutes.data();
+    // Without a marked edge, the marks that BuildPath notes are all there will be: the next
+    // search need not clear the whole edge table (as after a load).
+    m_marksNoted = !marked;
+    const std::uint32_t pairs = m_outBegin[n];
     const std::uint32_t* const pairEdges = m_pairEdges.data();
-
-    // Each run, node by node, becomes its pairs: the first edge to each node that it leads to
-    // makes a pair, and the arcs and routes of the pairs are packed towards the front of their
-    // tables. Pairs never overtake the edges still to be read (there are never more pairs
-    // than edges read), so every entry is read before it is overwritten; an entry written for
-    // a later edge of a pair is overwritten by the next pair. met[v] is u when node v was met
-    // in the run of u. No branch depends on the edges: their order (parallel edges here and
-    // there) would make every guess miss. Which pair an edge belongs to is not kept: BuildPath
-    // reads the few edges of a hop's run, and their `to` says it.
-    std::vector<std::uint32_t> seen(n, 0);
-    std::uint32_t* const met = seen.data();
-    m_outBegin.assign(n + 1, 0);
-    std::uint32_t* const outBegin = m_outBegin.data();
-    std::uint32_t pairs = 0;
-    for (std::uint32_t u = 1; u <= n; ++u) {
-        const std::uint32_t last = edgeBegin[u];
-        for (std::uint32_t k = edgeBegin[u - 1]; k < last; ++k) {
-            const std::uint32_t to = arcs[k];
-            const int route = routes[k];
-            const bool first = met[to] != u;
-            met[to] = u;
-            arcs[pairs] = to;
-            routes[pairs] = route;
-            pairs += first ? 1 : 0;
-        }
-        outBegin[u] = pairs;
-    }
-    m_arcs.resize(pairs);
-    m_pairRoutes.resize(pairs);
 
     // Edges weigh 1.0 unless changed by hand; only then are the deciding weights looked up, in
     // the runs once more: the first edge of a run to a node is the first loaded.
     m_pairWeights.clear();
     if (!unitWeights) {
-        std::fill(seen.begin(), seen.end(), 0u);
+        std::vector<std::uint32_t> seen(n, 0);
+        std::uint32_t* const met = seen.data();
         m_pairWeights.resize(pairs);
         std::uint32_t pair = 0;
         for (std::uint32_t u = 1; u <= n; ++u) {
@@ -235,6 +289,196 @@ void CDijkstra::EnsureIndex() const {
     m_indexedNodes = nodes.size();
     m_indexedEdges = edges.size();
     m_indexValid = true;
+}
+
+unsigned CDijkstra::IndexThreads(std::size_t edgeCount) const {
+    if (m_indexThreads != 0) {
+        return m_indexThreads;
+    }
+    const std::size_t byEdges = edgeCount / kEdgesPerThread;
+    const std::size_t pieces = (edgeCount + m_pieceEdges - 1) / m_pieceEdges;
+    if (byEdges < 2 || pieces < 2) {
+        return 1; // asked before the cores are counted, which reads a file of the system
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>({kMaxIndexThreads, cores, byEdges, pieces}));
+}
+
+// The index of a large table built by a crew of threads, with the same tables as the build by one
+// (EnsureIndex): every share is the same work on its own part, in an order that gives the same
+// result whatever the threads' timing.
+//   1. Scattering: the edge table is cut into pieces of m_pieceEdges consecutive edges. AddEdge
+//      kept, as each piece began, the edges added so far from every node: so a piece knows where
+//      in each run its edges go (the edges of an earlier piece were loaded earlier) and where its
+//      part of the run ends. An edge that finds its part full stops the piece: the table was
+//      changed by other means than AddEdge, and the false result sends EnsureIndex to the build
+//      by one, which counts. No thread writes outside its own parts, whatever the table holds.
+//   2. Packing, once every piece is scattered: the nodes are cut into slices of about as many
+//      edges each, twice as many slices as threads; each slice's runs become their pairs, packed
+//      to the front of the slice's room.
+// Then, on the calling thread, the slices' pairs are moved up against each other. Each thread
+// takes the next piece or slice nobody has taken: on a busy machine a thread that starts late
+// (or not at all) leaves its share to the others instead of holding them up.
+//
+// Nothing is allocated once the crew runs, so no thread can fail half way.
+bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marked) const {
+    const std::size_t n = nodes.size();
+    const std::size_t m = edges.size();
+    const CEdge* const table = edges.data();
+    const std::uint32_t* const edgeBegin = m_edgeBegin.data();
+    const std::uint32_t kept = edgeBegin[n];
+    const std::size_t pieces = (m + m_pieceEdges - 1) / m_pieceEdges;
+    const std::size_t slices = std::size_t{2} * threads;
+    m_arcs.resize(kept);
+    m_pairRoutes.resize(kept);
+    m_pairEdges.resize(kept);
+    m_outBegin.assign(n + 1, 0);
+    std::uint32_t* const arcs = m_arcs.data();
+    int* const routes = m_pairRoutes.data();
+    std::uint32_t* const pairEdges = m_pairEdges.data();
+    std::uint32_t* const outBegin = m_outBegin.data();
+
+    // Each thread's room of 2 n words: while it scatters a piece, the parts of the piece (next
+    // place and end of node u + 1's part at 2 u and 2 u + 1); while it packs, its met table.
+    // Counts before piece t (t >= 1) are m_pieceCounts[(t - 1) * (n + 1) + u + 1]; the edges of
+    // all pieces, m_addedFrom.
+    const auto rooms =
+        std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{threads} * 2 * n);
+    const std::uint32_t* const counts = m_pieceCounts.data();
+    const std::uint32_t* const added = m_addedFrom.data();
+    const auto before = [=](std::size_t t, std::size_t u) -> std::uint32_t {
+        return t == 0 ? 0 : t == pieces ? added[u + 1] : counts[(t - 1) * (n + 1) + u + 1];
+    };
+    std::vector<std::size_t> nodeFirst(slices + 1, n);
+    for (std::size_t t = 0; t < slices; ++t) {
+        // The first node whose run starts at or after the slice's share of the edges.
+        const auto share =
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(kept) * t / slices);
+        nodeFirst[t] =
+            static_cast<std::size_t>(std::lower_bound(edgeBegin, edgeBegin + n, share) - edgeBegin);
+    }
+    std::vector<std::uint32_t> pairEnd(slices, 0);
+    std::vector<std::uint32_t> placedOf(pieces, 0);
+    std::vector<unsigned char> unitOf(pieces, 1);
+    std::vector<unsigned char> markedOf(pieces, 0);
+    std::atomic<bool> overflow{false};
+    std::atomic<std::size_t> nextPiece{0};
+    std::atomic<std::size_t> piecesDone{0};
+    std::atomic<std::size_t> nextSlice{0};
+
+    const auto inRange = [n](int node) {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(node) - 1u) < n;
+    };
+    const std::size_t pieceEdges = m_pieceEdges;
+    const auto scatterPiece = [&](std::size_t t, std::uint32_t* part) {
+        for (std::size_t u = 0; u < n; ++u) {
+            part[2 * u] = edgeBegin[u] + before(t, u);
+            part[2 * u + 1] = edgeBegin[u] + before(t + 1, u);
+        }
+        bool unit = true;
+        bool markSeen = false;
+        std::uint32_t placed = 0;
+        const std::size_t first = t * pieceEdges;
+        const std::size_t last = std::min(m, first + pieceEdges);
+        for (std::size_t i = first; i < last; ++i) {
+            if (i + kScatterAhead < last) {
+                // Where an edge a few on will go: asked for now, the three lines it writes have
+                // arrived by then, instead of each store waiting for its own.
+                const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
+                if (ahead < n) {
+                    const std::uint32_t at = part[2 * std::size_t{ahead}];
+                    __builtin_prefetch(&arcs[at], 1);
+                    __builtin_prefetch(&routes[at], 1);
+                    __builtin_prefetch(&pairEdges[at], 1);
+                }
+            }
+            const CEdge& e = table[i];
+            unit &= e.weight == 1.0;
+            markSeen |= e.onPath;
+            if (inRange(e.from) & inRange(e.to)) {
+                std::uint32_t* const into = part + 2 * (static_cast<std::size_t>(e.from) - 1);
+                if (into[0] >= into[1]) {
+                    overflow.store(true, std::memory_order_relaxed);
+                    break;
+                }
+                const std::uint32_t at = into[0]++;
+                arcs[at] = static_cast<std::uint32_t>(e.to - 1);
+                routes[at] = e.route;
+                pairEdges[at] = static_cast<std::uint32_t>(i);
+                ++placed;
+            }
+        }
+        placedOf[t] = placed;
+        unitOf[t] = unit ? 1 : 0;
+        markedOf[t] = markSeen ? 1 : 0;
+    };
+    // Every piece placed, and as many edges as counted: no part overflowed, so all are full.
+    const auto scattered = [&] {
+        std::uint32_t placed = 0;
+        for (const std::uint32_t p : placedOf) {
+            placed += p;
+        }
+        return !overflow.load(std::memory_order_relaxed) && placed == kept;
+    };
+    const auto work = [&](unsigned self) {
+        std::uint32_t* const room = rooms.get() + std::size_t{self} * 2 * n;
+        for (std::size_t t = nextPiece.fetch_add(1); t < pieces; t = nextPiece.fetch_add(1)) {
+            scatterPiece(t, room);
+            piecesDone.fetch_add(1, std::memory_order_release);
+            piecesDone.notify_all();
+        }
+        for (std::size_t done = piecesDone.load(std::memory_order_acquire); done < pieces;
+             done = piecesDone.load(std::memory_order_acquire)) {
+            piecesDone.wait(done, std::memory_order_acquire);
+        }
+        if (!scattered()) {
+            return;
+        }
+        std::fill(room, room + n, 0u);
+        for (std::size_t t = nextSlice.fetch_add(1); t < slices; t = nextSlice.fetch_add(1)) {
+            pairEnd[t] =
+                PackRuns(edgeBegin, nodeFirst[t], nodeFirst[t + 1], arcs, routes, room, outBegin);
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    try {
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers.emplace_back(work, t);
+        }
+    } catch (const std::system_error&) {
+        // Too few threads to be had: the ones running take the others' shares.
+    }
+    work(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (!scattered()) {
+        return false;
+    }
+
+    // Each slice's pairs moved up against the slice before; a slice never moves back, so
+    // nothing is overwritten before it has been moved.
+    std::uint32_t out = pairEnd[0];
+    for (std::size_t t = 1; t < slices; ++t) {
+        const std::uint32_t first = edgeBegin[nodeFirst[t]];
+        const std::uint32_t length = pairEnd[t] - first;
+        if (first != out) {
+            std::memmove(arcs + out, arcs + first, std::size_t{length} * sizeof(std::uint32_t));
+            std::memmove(routes + out, routes + first, std::size_t{length} * sizeof(int));
+            const std::uint32_t shift = first - out;
+            for (std::size_t u = nodeFirst[t]; u < nodeFirst[t + 1]; ++u) {
+                outBegin[u + 1] -= shift;
+            }
+        }
+        out += length;
+    }
+    m_arcs.resize(out);
+    m_pairRoutes.resize(out);
+    unitWeights = std::all_of(unitOf.begin(), unitOf.end(), [](unsigned char u) { return u != 0; });
+    marked = std::any_of(markedOf.begin(), markedOf.end(), [](unsigned char k) { return k != 0; });
+    return true;
 }
 
 std::ptrdiff_t CDijkstra::FindPair(int u, int v) const {

@@ -75,6 +75,15 @@ public:
     // tables and the kept tree stay as they were, and nothing is sent to the notifier.
     int FindPath(const CNode& start, int end, std::list<CNode>& path);
 
+    // How the edge index is built. threads: 0 (as constructed) lets the size of the edge table
+    // decide (one thread for a city, a few for a network of hundreds of thousands of edges), any
+    // other number is used whatever the size. The threads share out pieces of `pieceEdges`
+    // consecutive edges, and AddEdge notes where each piece begins: so a new piece size serves
+    // the edges added after Clear (until then, one thread builds). The index is the same either
+    // way.
+    static constexpr std::uint32_t kPieceEdges = std::uint32_t{1} << 17;
+    void SetIndexThreads(unsigned threads, std::uint32_t pieceEdges = kPieceEdges);
+
     // Where the messages of the search go (the application's message box, stderr of the
     // command line, a test's list). Without one the messages are dropped.
     void SetNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
@@ -135,11 +144,18 @@ private:
     std::ptrdiff_t FindPair(int u, int v) const;
     // Rebuilds the index when the tables changed since it was built.
     void EnsureIndex() const;
+    // The threads that build the index of `edgeCount` edges.
+    unsigned IndexThreads(std::size_t edgeCount) const;
+    // Scatters and packs the runs on `threads` threads; false (nothing usable built) when the
+    // counts kept by AddEdge are not those of the table. Reports whether every edge weighs 1.0
+    // and whether one is marked.
+    bool BuildInParallel(unsigned threads, bool& unitWeights, bool& marked) const;
     // Marks the arcs whose hop is dear for a search that prefers `route`.
     void MarkDearArcs(int route);
     bool HasValidTree(int start) const;
 
     Notifier m_notifier;
+    unsigned m_indexThreads = 0;
 
     // Index of the edges by their `from` node, built on the first query after AddNode, AddEdge
     // or Clear (or after the tables grew by other means); it copies route and weight of the first
@@ -176,6 +192,14 @@ private:
     // uses these counts when the tables have the sizes they imply, and checks them.
     std::vector<std::uint32_t> m_addedFrom = std::vector<std::uint32_t>(1, 0);
     std::size_t m_addedEdges = 0;
+    // Kept by AddEdge for the build by several threads: a copy of m_addedFrom as each piece of
+    // m_pieceEdges edges after the first began, one after the other; the edge count at which the
+    // next piece begins. m_piecesKept: the copies are those of the tables (no node was added
+    // after them, the piece size did not change since Clear).
+    std::uint32_t m_pieceEdges = kPieceEdges;
+    std::vector<std::uint32_t> m_pieceCounts;
+    std::size_t m_nextPiece = kPieceEdges;
+    bool m_piecesKept = true;
 
     // The edges that BuildPath marked since the last ResetSearch. They are all the marks only
     // while m_marksNoted: a rebuilt index means the tables changed, and when marks came with

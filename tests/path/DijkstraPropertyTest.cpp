@@ -116,7 +116,33 @@ struct Seen {
     int preferredAfterOtherOnPath = 0;
     int selfLoop = 0;
     int tie = 0;
+    // Indexed by threads: a stop whose edges lie in more than one piece of the edge table.
+    int runAcrossPieces = 0;
 };
+
+// How the fast copy builds its edge index: by one thread, or by `threads` sharing out pieces of
+// `pieceEdges` edges (small pieces, so that small graphs are cut too).
+struct IndexBuild {
+    unsigned threads = 1;
+    std::uint32_t pieceEdges = CDijkstra::kPieceEdges;
+};
+
+int RunsAcrossPieces(const CDijkstra& g, std::uint32_t pieceEdges) {
+    int runs = 0;
+    for (std::size_t u = 1; u <= g.nodes.size(); ++u) {
+        std::size_t firstPiece = SIZE_MAX;
+        bool across = false;
+        for (std::size_t i = 0; i < g.edges.size(); ++i) {
+            if (g.edges[i].from == static_cast<int>(u)) {
+                const std::size_t piece = i / pieceEdges;
+                across = across || (firstPiece != SIZE_MAX && piece != firstPiece);
+                firstPiece = firstPiece == SIZE_MAX ? piece : firstPiece;
+            }
+        }
+        runs += across ? 1 : 0;
+    }
+    return runs;
+}
 
 // Stops reached as cheaply through another settled node than through their predecessor.
 int Ties(const CDijkstra& g) {
@@ -160,17 +186,20 @@ void Observe(const CDijkstra& g, Seen& seen) {
 }
 
 // Runs `graphs` random graphs with a series of requests each, on a fast and a plain copy.
-void Compare(std::uint32_t seed, int graphs, int maxNodes, int requests, Seen& seen) {
+void Compare(std::uint32_t seed, int graphs, int maxNodes, int requests, Seen& seen,
+             IndexBuild build = {}) {
     std::mt19937 rng(seed);
     for (int n = 0; n < graphs; ++n) {
         RandomGraph g = MakeGraph(rng, maxNodes);
         CDijkstra fast;
         CDijkstra plain;
+        fast.SetIndexThreads(build.threads, build.pieceEdges);
         std::vector<CString> fastMessages;
         std::vector<CString> plainMessages;
         fast.SetNotifier([&](const CString& m) { fastMessages.push_back(m); });
         Load(fast, g);
         Load(plain, g);
+        seen.runAcrossPieces += build.threads > 1 ? RunsAcrossPieces(plain, build.pieceEdges) : 0;
 
         // Cost and presence of every hop, asked before any search as well.
         for (int u = 1; u <= g.nodes; ++u) {
@@ -248,6 +277,41 @@ TEST(DijkstraAgainstPlainSearch, LargerGraphs) {
     Compare(731u, 200, 40, 8, seen);
     ExpectAllSeen(seen);
 }
+
+// The same comparisons with the edge index built by several threads, each graph's edge table cut
+// into pieces of a few edges: the runs of many stops are shared out among pieces, and the slices
+// of stops that the threads pack end anywhere, empty ones too.
+struct ThreadedCase {
+    const char* name;
+    std::uint32_t seed;
+    int graphs;
+    int maxNodes;
+    int requests;
+    IndexBuild build;
+};
+
+void PrintTo(const ThreadedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class IndexedByThreads : public ::testing::TestWithParam<ThreadedCase> {};
+
+TEST_P(IndexedByThreads, AgreesWithThePlainSearch) {
+    const ThreadedCase& c = GetParam();
+    Seen seen;
+    Compare(c.seed, c.graphs, c.maxNodes, c.requests, seen, c.build);
+    ExpectAllSeen(seen);
+    EXPECT_GT(seen.runAcrossPieces, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DijkstraAgainstPlainSearch, IndexedByThreads,
+    ::testing::Values(ThreadedCase{"TwoThreadsPiecesOfThree", 5u, 2000, 9, 10, {2, 3}},
+                      ThreadedCase{"ThreeThreadsPiecesOfOne", 17u, 1000, 9, 10, {3, 1}},
+                      ThreadedCase{"FourThreadsLargerGraphs", 731u, 200, 40, 8, {4, 16}},
+                      // More threads than pieces of some graphs: a thread has no piece.
+                      ThreadedCase{"MoreThreadsThanPieces", 23u, 500, 12, 8, {6, 20}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Real cities: their parallel lines, two directions and repeated stops, searched from a few
 // starts to every stop (the plain search is too slow for more).

@@ -3,6 +3,7 @@
 #include "path/Dijkstra.h"
 
 #include "testing/LiteralDijkstra.h"
+#include "testing/SearchChecks.h"
 #include "tests/path/GraphFixture.h"
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include <list>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -295,6 +297,85 @@ INSTANTIATE_TEST_SUITE_P(
                       OutOfRange{"StartLargest", INT_MAX, Y}, OutOfRange{"EndNegative", W, -1},
                       OutOfRange{"EndPastTheLastStop", W, 5}, OutOfRange{"EndSmallest", W, INT_MIN},
                       OutOfRange{"BothOutside", 7, 7}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Ends of edges changed in the table by hand after AddEdge added them (the index counts on the
+// counts AddEdge kept): whether the index is built by one thread or by several sharing out pieces
+// of two edges, it is that of the table as it is, and every answer is the plain search's.
+//   0: W -2-> X   1: X -2-> Y   2: W -5-> Y   3: Y -2-> Z   4: X -7-> Z   5: Z -5-> W
+// (and in some rows a seventh edge from node 0, which no count holds)
+struct ChangedEnds {
+    const char* name;
+    bool edgeFromZero; // a seventh edge, 0 -2-> X, added before the change
+    std::vector<std::pair<std::size_t, std::pair<int, int>>> changes; // edge, its new from and to
+};
+
+void PrintTo(const ChangedEnds& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class EdgesChangedByHand : public ::testing::TestWithParam<ChangedEnds> {};
+
+TEST_P(EdgesChangedByHand, TheIndexIsThatOfTheTableAsItIs) {
+    const std::vector<E> edges = {{W, X, 2}, {X, Y, 2}, {W, Y, 5}, {Y, Z, 2}, {X, Z, 7}, {Z, W, 5}};
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        Heard h;
+        CDijkstra plain;
+        h.graph.SetIndexThreads(threads, 2);
+        for (CDijkstra* g : {&h.graph, &plain}) {
+            Build(*g, 4, edges);
+            if (GetParam().edgeFromZero) {
+                g->AddEdge(0, X, 2);
+            }
+            for (const auto& [edge, ends] : GetParam().changes) {
+                g->edges[edge].from = ends.first;
+                g->edges[edge].to = ends.second;
+            }
+        }
+        // (HasEdge and EdgeCost see no edge to or from a node outside the table.)
+        for (int u = W; u <= Z; ++u) {
+            for (int v = W; v <= Z; ++v) {
+                CNode ru(u);
+                CNode rv(v);
+                ru.route = -1;
+                EXPECT_EQ(h.graph.HasEdge(u, v), literal::HasEdge(plain, ru, rv)) << u << "->" << v;
+                EXPECT_EQ(h.graph.EdgeCost(u, v), literal::EdgeCost(plain, ru, rv))
+                    << u << "->" << v;
+            }
+        }
+        std::vector<CString> messages;
+        for (int start = W; start <= Z; ++start) {
+            for (int end = 0; end <= Z; ++end) {
+                SCOPED_TRACE(::testing::Message() << start << " to " << end);
+                std::list<CNode> fast;
+                std::list<CNode> slow;
+                ASSERT_EQ(h.graph.FindPath(Start(start, 2), end, fast),
+                          literal::FindPath(plain, Start(start, 2), end, slow, messages));
+                ASSERT_TRUE(testsupport::SameRecords(fast, slow));
+                ASSERT_EQ(h.messages, messages);
+                ASSERT_TRUE(testsupport::SameTables(h.graph, plain));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dijkstra, EdgesChangedByHand,
+    ::testing::Values(
+        ChangedEnds{"NothingChanged", false, {}},
+        // X -2-> Y becomes Z -2-> Y: Z has an edge more than counted, X one less.
+        ChangedEnds{"FromMovedToAnotherStop", false, {{1, {Z, Y}}}},
+        // W -5-> Y leads nowhere now: one edge fewer than counted is in the table.
+        ChangedEnds{"ToMovedOffTheTable", false, {{2, {W, 0}}}},
+        ChangedEnds{"FromMovedOffTheTable", false, {{0, {9, X}}}},
+        // The edge from node 0, which no count holds, leaves W now.
+        ChangedEnds{"FromMovedOntoTheTable", true, {{6, {W, Z}}}},
+        // The counts of each stop are right, and so are those of each piece of two edges.
+        ChangedEnds{"StartsSwappedWithinAPiece", false, {{0, {X, X}}, {1, {W, Y}}}},
+        // The counts of each stop are right, but not those of the pieces.
+        ChangedEnds{"StartsSwappedAcrossPieces", false, {{0, {X, X}}, {4, {W, Z}}}},
+        ChangedEnds{"ToChangedOnly", false, {{3, {Y, W}}, {5, {Z, Z}}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Dijkstra, EmptyGraphRefusesEveryStart) {

@@ -95,6 +95,39 @@ INSTANTIATE_TEST_SUITE_P(Search, AgainstBoost,
                                            Generated{"Sparse", Sized(60, 500, 6, 5)}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A city's edge index built by four threads, its edge table cut into pieces of 1,000 edges, and by
+// one: from every start the same trees, paths and marks, and the same distances as Boost's.
+TEST(IndexBuiltByThreads, GivesTheTreesOfTheIndexBuiltByOne) {
+    testsupport::TempDir dir;
+    BUS::BusGraph byOne;
+    BUS::BusGraph byFour;
+    byFour.m_dijkstra.SetIndexThreads(4, 1000);
+    const std::string bytes = netgen::RouteFileBytes(Sized(80, 250, 25, 11));
+    LoadBytes(byOne, dir, bytes);
+    LoadBytes(byFour, dir, bytes);
+    CDijkstra& one = byOne.m_dijkstra;
+    CDijkstra& four = byFour.m_dijkstra;
+    const int n = static_cast<int>(one.nodes.size());
+    ASSERT_GT(four.edges.size(), 3000u); // pieces enough for every thread
+    std::vector<boostsearch::Arc> arcs;
+    ASSERT_TRUE(boostsearch::MakeArcs(one, kPreferred, arcs));
+    boostsearch::BoostDijkstra boost(arcs, one.nodes.size());
+    for (int start = 1; start <= n; start += 13) {
+        SCOPED_TRACE(::testing::Message() << "from stop " << start);
+        CNode record(start);
+        record.route = kPreferred;
+        for (const int end : {n, start == 1 ? 2 : start - 1, n / 2}) {
+            std::list<CNode> onePath;
+            std::list<CNode> fourPath;
+            ASSERT_EQ(one.FindPath(record, end, onePath), four.FindPath(record, end, fourPath));
+            ASSERT_TRUE(testsupport::SameRecords(onePath, fourPath));
+        }
+        ASSERT_TRUE(testsupport::SameTables(one, four));
+        boost.Search(start);
+        ASSERT_EQ(four.dist, boost.Dist());
+    }
+}
+
 // 4,300 stops, numbered in name order, most of them alone on a line of their own (no edge, so
 // the plain search, which scans the edge table for every pair of stops, stays quick). A few
 // lines join stops from all over the number range, the high numbers past 4,096 among them, with
