@@ -34,22 +34,23 @@ constexpr std::size_t kEdgesPerThread = std::size_t{1} << 16;
 constexpr unsigned kMaxIndexThreads = 4;
 
 // Packs the runs of the nodes at places a .. b - 1 into their pairs, from the front of the room
-// of node a's run on, and returns where the pairs end. Run u is arcs[edgeBegin[u] ..
-// edgeBegin[u + 1] - 1], with routes beside it; the first entry to each node makes a pair.
-// Pairs never overtake the entries still to be read (there are never more pairs than entries
-// read), so every entry is read before it is overwritten; an entry written for a later edge of a
-// pair is overwritten by the next pair. outBegin[u + 1] becomes the end of node u's pairs.
-// met[v] (all 0 before) is u + 1 when node v was met in the run of u. No branch depends on the
-// edges: their order (parallel edges here and there) would make every guess miss.
+// of node a's run on, and returns where the pairs end. Run u is edgeTo[edgeBegin[u] ..
+// edgeBegin[u + 1] - 1], with routes beside it; the first entry to each node makes a pair, whose
+// node goes to arcs and route to routes. Pairs never overtake the entries still to be read (there
+// are never more pairs than entries read), so every route is read before it is overwritten; an
+// entry written for a later edge of a pair is overwritten by the next pair. outBegin[u + 1]
+// becomes the end of node u's pairs. met[v] (all 0 before) is u + 1 when node v was met in the
+// run of u. No branch depends on the edges: their order (parallel edges here and there) would
+// make every guess miss.
 std::uint32_t PackRuns(const std::uint32_t* edgeBegin, std::size_t a, std::size_t b,
-                       std::uint32_t* arcs, int* routes, std::uint32_t* met,
-                       std::uint32_t* outBegin) {
+                       const std::uint32_t* edgeTo, std::uint32_t* arcs, int* routes,
+                       std::uint32_t* met, std::uint32_t* outBegin) {
     std::uint32_t pairs = edgeBegin[a];
     for (std::size_t u = a; u < b; ++u) {
         const auto tag = static_cast<std::uint32_t>(u + 1);
         const std::uint32_t last = edgeBegin[u + 1];
         for (std::uint32_t k = edgeBegin[u]; k < last; ++k) {
-            const std::uint32_t to = arcs[k];
+            const std::uint32_t to = edgeTo[k];
             const int route = routes[k];
             const bool first = met[to] != tag;
             met[to] = tag;
@@ -194,10 +195,10 @@ void CDijkstra::EnsureIndex() const {
         std::vector<std::uint32_t> fill(n);
         const auto scatter = [&] {
             const std::uint32_t kept = edgeBegin[n];
-            m_arcs.resize(kept);
+            m_edgeTo.resize(kept);
             m_pairRoutes.resize(kept);
             m_pairEdges.resize(kept);
-            std::uint32_t* const arcs = m_arcs.data();
+            std::uint32_t* const edgeTo = m_edgeTo.data();
             int* const routes = m_pairRoutes.data();
             std::uint32_t* const pairEdges = m_pairEdges.data();
             std::copy(edgeBegin, edgeBegin + n, fill.begin());
@@ -215,7 +216,7 @@ void CDijkstra::EnsureIndex() const {
                         static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
                     if (ahead < n) {
                         const std::uint32_t at = next[ahead];
-                        __builtin_prefetch(&arcs[at], 1);
+                        __builtin_prefetch(&edgeTo[at], 1);
                         __builtin_prefetch(&routes[at], 1);
                         __builtin_prefetch(&pairEdges[at], 1);
                     }
@@ -229,7 +230,7 @@ void CDijkstra::EnsureIndex() const {
                     if (at >= edgeBegin[u]) {
                         return false;
                     }
-                    arcs[at] = static_cast<std::uint32_t>(e.to - 1);
+                    edgeTo[at] = static_cast<std::uint32_t>(e.to - 1);
                     routes[at] = e.route;
                     pairEdges[at] = static_cast<std::uint32_t>(i);
                     ++placed;
@@ -248,12 +249,13 @@ void CDijkstra::EnsureIndex() const {
             scatter();
         }
         // Each run, node by node, becomes its pairs, packed towards the front of the tables.
-        // Which pair an edge belongs to is not kept: BuildPath reads the few edges of a hop's
-        // run, and their `to` says it.
+        // Which pair an edge belongs to is not kept: BuildPath reads the few places of a hop's
+        // run in m_edgeTo, which say it.
         std::fill(fill.begin(), fill.end(), 0u);
         m_outBegin.assign(n + 1, 0);
-        const std::uint32_t pairs = PackRuns(edgeBegin, 0, n, m_arcs.data(), m_pairRoutes.data(),
-                                             fill.data(), m_outBegin.data());
+        m_arcs.resize(edgeBegin[n]);
+        const std::uint32_t pairs = PackRuns(edgeBegin, 0, n, m_edgeTo.data(), m_arcs.data(),
+                                             m_pairRoutes.data(), fill.data(), m_outBegin.data());
         m_arcs.resize(pairs);
         m_pairRoutes.resize(pairs);
     }
@@ -329,10 +331,12 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
     const std::uint32_t kept = edgeBegin[n];
     const std::size_t pieces = (m + m_pieceEdges - 1) / m_pieceEdges;
     const std::size_t slices = std::size_t{2} * threads;
+    m_edgeTo.resize(kept);
     m_arcs.resize(kept);
     m_pairRoutes.resize(kept);
     m_pairEdges.resize(kept);
     m_outBegin.assign(n + 1, 0);
+    std::uint32_t* const edgeTo = m_edgeTo.data();
     std::uint32_t* const arcs = m_arcs.data();
     int* const routes = m_pairRoutes.data();
     std::uint32_t* const pairEdges = m_pairEdges.data();
@@ -387,7 +391,7 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
                 const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
                 if (ahead < n) {
                     const std::uint32_t at = part[2 * std::size_t{ahead}];
-                    __builtin_prefetch(&arcs[at], 1);
+                    __builtin_prefetch(&edgeTo[at], 1);
                     __builtin_prefetch(&routes[at], 1);
                     __builtin_prefetch(&pairEdges[at], 1);
                 }
@@ -402,7 +406,7 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
                     break;
                 }
                 const std::uint32_t at = into[0]++;
-                arcs[at] = static_cast<std::uint32_t>(e.to - 1);
+                edgeTo[at] = static_cast<std::uint32_t>(e.to - 1);
                 routes[at] = e.route;
                 pairEdges[at] = static_cast<std::uint32_t>(i);
                 ++placed;
@@ -436,8 +440,8 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
         }
         std::fill(room, room + n, 0u);
         for (std::size_t t = nextSlice.fetch_add(1); t < slices; t = nextSlice.fetch_add(1)) {
-            pairEnd[t] =
-                PackRuns(edgeBegin, nodeFirst[t], nodeFirst[t + 1], arcs, routes, room, outBegin);
+            pairEnd[t] = PackRuns(edgeBegin, nodeFirst[t], nodeFirst[t + 1], edgeTo, arcs, routes,
+                                  room, outBegin);
         }
     };
 
@@ -802,13 +806,15 @@ void CDijkstra::BuildPath(const CNode& start, int end, std::list<CNode>& path) {
         }
         const std::ptrdiff_t pair = FindPair(p, k);
         if (pair >= 0) {
-            // The edges of the pair are those of p's run that lead to k, in load order.
+            // The edges of the pair are those of p's run that lead to k, in load order: the
+            // run's places in m_edgeTo say which, so only their edges are read.
             const std::uint32_t last = m_edgeBegin[static_cast<std::size_t>(p)];
+            const auto to = static_cast<std::uint32_t>(k - 1);
             for (std::uint32_t i = m_edgeBegin[static_cast<std::size_t>(p - 1)]; i < last; ++i) {
-                CEdge& e = edges[m_pairEdges[i]];
-                if (e.to != k) {
+                if (m_edgeTo[i] != to) {
                     continue;
                 }
+                CEdge& e = edges[m_pairEdges[i]];
                 if (!e.onPath) {
                     e.onPath = true;
                     m_marked.push_back(m_pairEdges[i]);

@@ -169,9 +169,10 @@ private:
     // kNoRoute: not marked yet). m_pairRoutes and m_pairWeights give route and weight of each
     // pair's first edge; m_pairWeights is empty when every edge weighs 1.0, as after a load. The
     // edges that leave u, in load order, are m_pairEdges[m_edgeBegin[u - 1]] ..
-    // m_pairEdges[m_edgeBegin[u] - 1] (places in the edge table); those of a pair are the ones
-    // that lead to its node. Edges whose ends lie outside 1..N are left out. m_unitWeights: every
-    // pair's deciding edge weighs exactly 1.0.
+    // m_pairEdges[m_edgeBegin[u] - 1] (places in the edge table), and m_edgeTo[i] is where edge
+    // m_pairEdges[i] leads (its node's place); those of a pair are the ones that lead to its
+    // node. Edges whose ends lie outside 1..N are left out. m_unitWeights: every pair's deciding
+    // edge weighs exactly 1.0.
     static constexpr std::uint32_t kDear = 0x80000000u;
     static constexpr std::uint32_t kToMask = 0x7fffffffu;
     static constexpr long long kNoRoute = -1LL << 40;
@@ -186,6 +187,7 @@ private:
     mutable std::vector<double> m_pairWeights;
     mutable std::vector<std::uint32_t> m_edgeBegin;
     mutable std::vector<std::uint32_t> m_pairEdges;
+    mutable std::vector<std::uint32_t> m_edgeTo;
 
     // Kept by AddNode and AddEdge: entry u counts the edges added from node u to a node added
     // before (entry 0 is not used), m_addedEdges the edges added since Clear. The index build
