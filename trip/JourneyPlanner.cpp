@@ -289,16 +289,23 @@ struct Label {
     int c = 0;
 };
 
-// What the search knows of a stop, in one place for the scans.
+// What the search knows of a stop. Its best label's cost is kept apart (Scratch::best), and so
+// is what the line scans read (ScanState): the scans and the walks read those of stops in no
+// order, and small tables stay in the nearest cache.
 struct StopState {
-    int best = kUnreached;      // its best label's cost, any round
-    int label = -1;             // that label
-    int bestRide = kUnreached;  // its best arrival by a ride, any round
-    int rideLimit = kUnreached; // the least of bestRide and this round's cheapest ride so far
-    int improved = -1;          // the last round that improved `best`
+    int label = -1;            // the stop's best label
+    int bestRide = kUnreached; // its best arrival by a ride, any round
+    int improved = -1;         // the last round that improved the best label
     int arrival = 0; // while rideLimit < bestRide: its place in Scratch::arrived and ::boards
 };
-// This round's cheapest ride to a stop: the label boarded from, the line and positions.
+// What a line scan reads of a stop.
+struct ScanState {
+    int rideLimit = kUnreached; // the least of bestRide and this round's cheapest ride so far
+    int board = kUnreached;     // while the lines are scanned: the best label's cost when the
+                                // round before improved it (a scan may board there), else none
+};
+// This round's cheapest ride to a stop: the label boarded from (while the lines are scanned,
+// the stop boarded at, whose best label it is), the line and positions.
 struct Board {
     int label = 0;
     int line = 0;
@@ -309,19 +316,24 @@ struct Board {
 // ridden up to it, is cheapest, so that alighting at position j costs base + 120 j.
 struct Boarding {
     int base = 0;
-    int label = 0;
+    int stop = 0; // boarded at
     int position = 0;
 
-    // Boarding at the scan's first improved stop, at position j.
-    static Boarding At(const StopState& st, int j, int penalty) {
-        return {st.best + penalty - kSecondsPerStop * j, st.label, j};
+    // Boarding at the scan's first improved stop, `stop` at position j.
+    static Boarding At(const ScanState& sc, int stop, int j, int penalty) {
+        return {sc.board + penalty - kSecondsPerStop * j, stop, j};
     }
-    // Boarding at position j instead, when that is cheaper (on a tie the earlier stop stays).
-    void Consider(const StopState& st, int j, int penalty) {
-        const int here = st.best + penalty - kSecondsPerStop * j;
-        if (here < base) {
-            *this = {here, st.label, j};
-        }
+    // Boarding at stop `at`, position j, instead, when a scan may board there and that is cheaper
+    // (on a tie the earlier stop stays). Without a branch, since on most lines whether a stop
+    // may be boarded at, and whether it is cheaper, follow no pattern; wide, so that the cost of
+    // a stop that may not be boarded at does not overflow.
+    void Consider(const ScanState& sc, int at, int j, int penalty) {
+        const long long here = static_cast<long long>(sc.board) + penalty -
+                               static_cast<long long>(kSecondsPerStop) * j;
+        const bool take = (sc.board != kUnreached) & (here < base);
+        base = take ? static_cast<int>(here) : base;
+        stop = take ? at : stop;
+        position = take ? j : position;
     }
     int CostAt(int j) const { return base + kSecondsPerStop * j; }
     // One past the last position, of `count`, whose cost is below `target`.
@@ -344,6 +356,8 @@ struct Range {
 // The search's working memory. Plan keeps one per thread from call to call, so that a request
 // does not pay for fresh pages: it is a few megabytes for the largest networks.
 struct Scratch {
+    std::vector<int> best;                  // by stop number: its best label's cost, any round
+    std::vector<ScanState> scan;            // by stop number
     std::vector<StopState> stops;           // by stop number
     std::vector<Range> lineRange;           // by line
     std::vector<int> marked;                // the stops the round improved
@@ -391,17 +405,21 @@ public:
         : m_net(network), m_to(static_cast<std::size_t>(to)), m_radius(walkRadius),
           m_allLinks(walkRadius >= network.Radius()), m_scratch(scratch) {
         const std::size_t slots = network.StopCount() + 1;
+        m_scratch.best.assign(slots, kUnreached);
+        m_scratch.scan.assign(slots, {});
         m_scratch.stops.assign(slots, {});
         m_scratch.lineRange.assign(network.LineCount(), {});
         m_scratch.marked.clear();
         m_scratch.arrived.clear();
         m_scratch.boards.clear();
         m_scratch.labels.clear();
+        m_best = m_scratch.best.data();
+        m_scan = m_scratch.scan.data();
         m_stops = m_scratch.stops.data();
         m_scratch.labels.push_back({});
         Improve(from, 0, 0, 0);
         for (const WalkLink& link : Links(from)) {
-            if (link.metres < m_stops[link.to].best) {
+            if (link.metres < m_best[link.to]) {
                 m_scratch.labels.push_back(
                     {link.metres, 0, Label::kWalk, from, link.to, link.metres});
                 Improve(link.to, link.metres, static_cast<int>(m_scratch.labels.size()) - 1, 0);
@@ -409,7 +427,7 @@ public:
         }
     }
 
-    int Target() const { return m_stops[m_to].best; }
+    int Target() const { return m_best[m_to]; }
     bool Exhausted() const { return m_scratch.marked.empty(); }
 
     // Round `round` (1, 2, ...): one more ride, then one walk. True when the end got cheaper.
@@ -418,6 +436,7 @@ public:
     bool Round(int round, bool last, bool nextIsLast) {
         const int before = Target();
         const std::uint8_t* used = nullptr;
+        OpenBoarding();
         if (last) {
             ScanLinesToEnd(round);
         } else {
@@ -428,6 +447,7 @@ public:
             }
             ScanLines(round, used);
         }
+        LabelBoards();
         m_scratch.marked.clear();
         // The rides' arrivals become labels; the walks after them follow, so that a walk is
         // compared with every ride of the round.
@@ -438,9 +458,9 @@ public:
         for (std::size_t k = 0; k < arrived.size(); ++k) {
             const int stop = arrived[k];
             StopState& st = m_stops[stop];
-            const int cost = st.rideLimit;
+            const int cost = m_scan[stop].rideLimit;
             if (cost >= st.bestRide || cost >= Target()) {
-                st.rideLimit = st.bestRide;
+                m_scan[stop].rideLimit = st.bestRide;
                 continue;
             }
             st.bestRide = cost;
@@ -448,7 +468,7 @@ public:
             labels.push_back({cost, b.label, Label::kRide, b.line, b.position, b.alight});
             const int label = static_cast<int>(labels.size()) - 1;
             rides.emplace_back(stop, label);
-            if (cost < st.best) {
+            if (cost < m_best[stop]) {
                 Improve(stop, cost, label, round);
             }
         }
@@ -464,7 +484,7 @@ public:
                 if (used != nullptr && (used[link.to] & kLabelUsed) == 0) {
                     continue;
                 }
-                if (total < m_stops[link.to].best) {
+                if (total < m_best[link.to]) {
                     labels.push_back({total, label, Label::kWalk, stop, link.to, link.metres});
                     Improve(link.to, total, static_cast<int>(labels.size()) - 1, round);
                 }
@@ -502,7 +522,7 @@ public:
 
 private:
     std::span<const WalkLink> Links(int stop) const {
-        const std::span<const WalkLink> all = m_net.LinksOf(stop);
+        const std::span<const WalkLink> all = m_net.StopLinks(stop);
         if (m_allLinks) {
             return all;
         }
@@ -514,12 +534,30 @@ private:
     }
 
     void Improve(int stop, int cost, int label, int round) {
+        m_best[stop] = cost;
         StopState& st = m_stops[stop];
-        st.best = cost;
         st.label = label;
         if (st.improved != round) {
             st.improved = round;
             m_scratch.marked.push_back(stop);
+        }
+    }
+
+    // The stops the round before improved, those a scan may board at, for the scans (see
+    // ScanState::board).
+    void OpenBoarding() {
+        for (const int stop : m_scratch.marked) {
+            m_scan[stop].board = m_best[stop];
+        }
+    }
+    // After the scans, before any label changes: the labels the rides boarded from, for the
+    // stops the scans wrote; and the stops closed for boarding again.
+    void LabelBoards() {
+        for (Board& b : m_scratch.boards) {
+            b.label = m_stops[b.label].label;
+        }
+        for (const int stop : m_scratch.marked) {
+            m_scan[stop].board = kUnreached;
         }
     }
 
@@ -531,7 +569,7 @@ private:
         std::vector<int>& lines = m_scratch.lines;
         lines.clear();
         for (const int stop : m_scratch.marked) {
-            for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
+            for (const PlannerNetwork::Occurrence& o : m_net.StopOccurrences(stop)) {
                 Range& range = ranges[o.line];
                 const bool first = range.last < 0;
                 range.first = std::min(range.first, o.position);
@@ -541,15 +579,23 @@ private:
                 }
             }
         }
-        // No scan changes a label, so the end's cost stays as it is until the round ends.
+        if (used != nullptr) {
+            ScanEach<true>(penalty, used);
+        } else {
+            ScanEach<false>(penalty, nullptr);
+        }
+    }
+
+    // The scans of ScanLines over Scratch::lines; `kNarrowed`: the round before the last, which
+    // alights only at the stops flagged kRideUsed in `used` and scans no line past its last.
+    // No scan changes a label, so the end's cost stays as it is until the round ends.
+    template <bool kNarrowed>
+    void ScanEach(int penalty, const std::uint8_t* used) {
         const int target = Target();
-        const int boardable = round - 1; // `improved` of the stops a scan boards at
-        StopState* const states = m_stops;
-        const auto alight = [this](StopState& st, int stop, int cost, const Board& board) {
-            Alight(st, stop, cost, board);
-        };
-        const int* const lastUsed = used != nullptr ? m_scratch.lastUsed.data() : nullptr;
-        for (const int line : lines) {
+        ScanState* const states = m_scan;
+        Range* const ranges = m_scratch.lineRange.data();
+        const int* const lastUsed = kNarrowed ? m_scratch.lastUsed.data() : nullptr;
+        for (const int line : m_scratch.lines) {
             Range& range = ranges[line];
             const int firstMarked = range.first;
             int last = range.last;
@@ -557,7 +603,7 @@ private:
             const std::span<const int> lineStops = m_net.LineStops(line);
             const int* const stops = lineStops.data();
             int count = static_cast<int>(lineStops.size());
-            if (lastUsed != nullptr) {
+            if constexpr (kNarrowed) {
                 // Nothing past the line's last stop of use alights where it matters, and a
                 // boarding there serves only positions past it.
                 count = std::min(count, lastUsed[line] + 1);
@@ -566,29 +612,37 @@ private:
                     continue;
                 }
             }
+            // Below which cost a ride to a stop is kept: cheaper than the end and than the
+            // stop's rides so far, and, narrowed, only where a ride is of use.
+            const auto limitAt = [&](int stop, const ScanState& st) {
+                const int limit = std::min(target, st.rideLimit);
+                if constexpr (kNarrowed) {
+                    return (used[stop] & kRideUsed) != 0 ? limit : std::numeric_limits<int>::min();
+                } else {
+                    return limit;
+                }
+            };
             // The first improved stop is where the scan boards first.
-            Boarding boarding = Boarding::At(states[stops[firstMarked]], firstMarked, penalty);
+            Boarding boarding =
+                Boarding::At(states[stops[firstMarked]], stops[firstMarked], firstMarked, penalty);
             // Up to the last improved stop: alighting, then boarding where cheaper.
             for (int j = firstMarked + 1; j <= last; ++j) {
                 const int stop = stops[j];
-                StopState& st = states[stop];
+                ScanState& st = states[stop];
                 const int cost = boarding.CostAt(j);
-                if (cost < target && cost < st.rideLimit &&
-                    (used == nullptr || (used[stop] & kRideUsed) != 0)) {
-                    alight(st, stop, cost, {boarding.label, line, boarding.position, j});
+                if (cost < limitAt(stop, st)) {
+                    Alight(st, stop, cost, {boarding.stop, line, boarding.position, j});
                 }
-                if (st.improved == boardable) {
-                    boarding.Consider(st, j, penalty);
-                }
+                boarding.Consider(st, stop, j, penalty);
             }
             // Past it, alighting only, while cheaper than the end.
             const int end = boarding.EndBelow(target, count);
             for (int j = last + 1; j < end; ++j) {
                 const int stop = stops[j];
-                StopState& st = states[stop];
+                ScanState& st = states[stop];
                 const int cost = boarding.CostAt(j);
-                if (cost < st.rideLimit && (used == nullptr || (used[stop] & kRideUsed) != 0)) {
-                    alight(st, stop, cost, {boarding.label, line, boarding.position, j});
+                if (cost < limitAt(stop, st)) {
+                    Alight(st, stop, cost, {boarding.stop, line, boarding.position, j});
                 }
             }
         }
@@ -597,15 +651,16 @@ private:
     // A ride of this round to `stop` cheaper than any before it, for the round's end. The
     // rides are kept in the order of the stops' first rides, beside them, so that a ride is
     // written where its stop's first one was, not in a table over every stop.
-    void Alight(StopState& st, int stop, int cost, const Board& board) {
-        if (st.rideLimit == st.bestRide) { // its first ride of the round
+    void Alight(ScanState& sc, int stop, int cost, const Board& board) {
+        StopState& st = m_stops[stop];
+        if (sc.rideLimit == st.bestRide) { // its first ride of the round
             st.arrival = static_cast<int>(m_scratch.arrived.size());
             m_scratch.arrived.push_back(stop);
             m_scratch.boards.push_back(board);
         } else {
             m_scratch.boards[static_cast<std::size_t>(st.arrival)] = board;
         }
-        st.rideLimit = cost;
+        sc.rideLimit = cost;
     }
 
     // The round before the last, narrowed to what the last round reads (see ScanLinesToEnd).
@@ -632,7 +687,7 @@ private:
             f |= what;
         };
         const auto linesThrough = [&](int stop) {
-            for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
+            for (const PlannerNetwork::Occurrence& o : m_net.StopOccurrences(stop)) {
                 if (lineMet[static_cast<std::size_t>(o.line)] == 0) {
                     lineMet[static_cast<std::size_t>(o.line)] = 1;
                     for (const int on : m_net.LineStops(o.line)) {
@@ -644,7 +699,7 @@ private:
         const int end = static_cast<int>(m_to);
         flag(end, kLabelUsed | kRideUsed);
         linesThrough(end);
-        for (const WalkLink& link : m_net.LinksOf(end)) {
+        for (const WalkLink& link : m_net.StopLinks(end)) {
             flag(link.to, kRideUsed); // the last round alights there
             linesThrough(link.to);
         }
@@ -653,7 +708,7 @@ private:
         for (std::size_t i = 0; i < labelled; ++i) {
             const int stop = usedStops[i];
             if ((used[static_cast<std::size_t>(stop)] & kLabelUsed) != 0) {
-                for (const WalkLink& link : m_net.LinksOf(stop)) {
+                for (const WalkLink& link : m_net.StopLinks(stop)) {
                     flag(link.to, kRideUsed);
                 }
             }
@@ -663,7 +718,7 @@ private:
         lastUsed.assign(m_net.LineCount(), -1);
         for (const int stop : usedStops) {
             if ((used[static_cast<std::size_t>(stop)] & kRideUsed) != 0) {
-                for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
+                for (const PlannerNetwork::Occurrence& o : m_net.StopOccurrences(stop)) {
                     int& at = lastUsed[static_cast<std::size_t>(o.line)];
                     at = std::max(at, o.position);
                 }
@@ -682,8 +737,7 @@ private:
     // equal cost are met in the same order and the same one is kept.
     void ScanLinesToEnd(int round) {
         const int penalty = round >= 2 ? kSecondsPerChange : 0;
-        const int boardable = round - 1;
-        StopState* const states = m_stops;
+        ScanState* const states = m_scan;
         const std::size_t slots = m_net.StopCount() + 1;
         std::vector<std::uint8_t>& endward = m_scratch.endward;
         std::vector<int>& markedAt = m_scratch.markedAt;
@@ -693,7 +747,7 @@ private:
         for (std::size_t i = 0; i < marked.size(); ++i) {
             markedAt[static_cast<std::size_t>(marked[i])] = static_cast<int>(i);
         }
-        const std::span<const WalkLink> nearEnd = m_net.LinksOf(static_cast<int>(m_to));
+        const std::span<const WalkLink> nearEnd = m_net.StopLinks(static_cast<int>(m_to));
         endward[m_to] = 1;
         for (const WalkLink& link : nearEnd) {
             endward[static_cast<std::size_t>(link.to)] = 1;
@@ -703,7 +757,7 @@ private:
         endLines.clear();
         Range* const ranges = m_scratch.lineRange.data();
         const auto gather = [&](int stop) {
-            for (const PlannerNetwork::Occurrence& o : m_net.OccurrencesOf(stop)) {
+            for (const PlannerNetwork::Occurrence& o : m_net.StopOccurrences(stop)) {
                 Range& range = ranges[o.line];
                 if (range.last >= 0 || range.first == kSeen) {
                     continue; // met already
@@ -713,7 +767,7 @@ private:
                 int firstAt = std::numeric_limits<int>::max();
                 for (int j = 0; j < static_cast<int>(stops.size()); ++j) {
                     const int at = stops[static_cast<std::size_t>(j)];
-                    if (states[at].improved == boardable) {
+                    if (states[at].board != kUnreached) {
                         firstAt = std::min(firstAt, markedAt[static_cast<std::size_t>(at)]);
                         range.first = std::min(range.first, j);
                         range.last = j;
@@ -743,22 +797,20 @@ private:
             const std::span<const int> lineStops = m_net.LineStops(line);
             const int* const stops = lineStops.data();
             const int count = static_cast<int>(lineStops.size());
-            Boarding boarding = Boarding::At(states[stops[firstMarked]], firstMarked, penalty);
+            Boarding boarding =
+                Boarding::At(states[stops[firstMarked]], stops[firstMarked], firstMarked, penalty);
             const auto alight = [&](int j) {
                 const int stop = stops[j];
-                StopState& st = states[stop];
+                ScanState& st = states[stop];
                 const int cost = boarding.CostAt(j);
                 if (endward[static_cast<std::size_t>(stop)] != 0 && cost < target &&
                     cost < st.rideLimit) {
-                    Alight(st, stop, cost, {boarding.label, line, boarding.position, j});
+                    Alight(st, stop, cost, {boarding.stop, line, boarding.position, j});
                 }
             };
             for (int j = firstMarked + 1; j <= last; ++j) {
                 alight(j);
-                const StopState& st = states[stops[j]];
-                if (st.improved == boardable) {
-                    boarding.Consider(st, j, penalty);
-                }
+                boarding.Consider(states[stops[j]], stops[j], j, penalty);
             }
             const int end = boarding.EndBelow(target, count);
             for (int j = last + 1; j < end; ++j) {
@@ -776,6 +828,8 @@ private:
     int m_radius;
     bool m_allLinks; // the radius asked is the one the links were built for
     Scratch& m_scratch;
+    int* m_best = nullptr;        // m_scratch.best.data(), by stop number
+    ScanState* m_scan = nullptr;  // m_scratch.scan.data(), by stop number
     StopState* m_stops = nullptr; // m_scratch.stops.data(), by stop number
 };
 

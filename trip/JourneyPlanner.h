@@ -97,6 +97,18 @@ public:
     };
     std::span<const Occurrence> OccurrencesOf(int stop) const;
 
+    // LinksOf and OccurrencesOf for a number known to be a stop (1 to StopCount()), unchecked,
+    // for the search's inner loops.
+    std::span<const WalkLink> StopLinks(int stop) const {
+        const auto s = static_cast<std::size_t>(stop);
+        return {m_links.data() + m_linkFirst[s], m_linkFirst[s + 1] - m_linkFirst[s]};
+    }
+    std::span<const Occurrence> StopOccurrences(int stop) const {
+        const auto s = static_cast<std::size_t>(stop);
+        return {m_occurrences.data() + m_occurrenceFirst[s],
+                m_occurrenceFirst[s + 1] - m_occurrenceFirst[s]};
+    }
+
 private:
     void BuildLinks(const BUS::StopCoordinates& coordinates, std::span<const int> places);
 
