@@ -353,6 +353,34 @@ struct Range {
     int last = -1;
 };
 
+// The labels of a search, by number, in a table that only grows from one search to the next, so
+// that the walks can write a label before they know whether they keep it.
+struct LabelTable {
+    std::vector<Label> slots;
+    std::size_t count = 0;
+
+    void Clear() { count = 0; }
+    int Add(const Label& label) {
+        *Room(1) = label;
+        return static_cast<int>(count++);
+    }
+    // Where the next `n` labels go; `count` tells how many are kept.
+    Label* Room(std::size_t n) {
+        if (slots.size() < count + n) {
+            slots.resize(std::max(slots.size() * 2, count + n + 1024));
+        }
+        return slots.data() + count;
+    }
+    const Label& operator[](std::size_t at) const { return slots[at]; }
+};
+
+// A ride of this round that beat the stop's earlier rides: its stop, label and cost.
+struct Arrival {
+    int stop = 0;
+    int label = 0;
+    int cost = 0;
+};
+
 // The search's working memory. Plan keeps one per thread from call to call, so that a request
 // does not pay for fresh pages: it is a few megabytes for the largest networks.
 struct Scratch {
@@ -364,8 +392,8 @@ struct Scratch {
     std::vector<int> arrived;               // the stops a ride of this round reached
     std::vector<Board> boards;              // beside `arrived`: each one's cheapest ride
     std::vector<int> lines;                 // the lines this round scans
-    std::vector<std::pair<int, int>> rides; // stop, ride label
-    std::vector<Label> labels;
+    std::vector<Arrival> rides;
+    LabelTable labels;
     // For the last round only (see Search::ScanLinesToEnd): by stop, whether a ride there can
     // end a trip (the end and the stops linked to it), and a marked stop's place in `marked`;
     // the lines through the end's stops, with the place in `marked` of their first marked stop.
@@ -412,17 +440,17 @@ public:
         m_scratch.marked.clear();
         m_scratch.arrived.clear();
         m_scratch.boards.clear();
-        m_scratch.labels.clear();
+        m_scratch.labels.Clear();
         m_best = m_scratch.best.data();
         m_scan = m_scratch.scan.data();
         m_stops = m_scratch.stops.data();
-        m_scratch.labels.push_back({});
+        m_scratch.labels.Add({});
         Improve(from, 0, 0, 0);
         for (const WalkLink& link : Links(from)) {
             if (link.metres < m_best[link.to]) {
-                m_scratch.labels.push_back(
-                    {link.metres, 0, Label::kWalk, from, link.to, link.metres});
-                Improve(link.to, link.metres, static_cast<int>(m_scratch.labels.size()) - 1, 0);
+                const int label =
+                    m_scratch.labels.Add({link.metres, 0, Label::kWalk, from, link.to, link.metres});
+                Improve(link.to, link.metres, label, 0);
             }
         }
     }
@@ -451,8 +479,8 @@ public:
         m_scratch.marked.clear();
         // The rides' arrivals become labels; the walks after them follow, so that a walk is
         // compared with every ride of the round.
-        std::vector<std::pair<int, int>>& rides = m_scratch.rides;
-        std::vector<Label>& labels = m_scratch.labels;
+        std::vector<Arrival>& rides = m_scratch.rides;
+        LabelTable& labels = m_scratch.labels;
         const std::vector<int>& arrived = m_scratch.arrived;
         rides.clear();
         for (std::size_t k = 0; k < arrived.size(); ++k) {
@@ -465,30 +493,19 @@ public:
             }
             st.bestRide = cost;
             const Board& b = m_scratch.boards[k];
-            labels.push_back({cost, b.label, Label::kRide, b.line, b.position, b.alight});
-            const int label = static_cast<int>(labels.size()) - 1;
-            rides.emplace_back(stop, label);
+            const int label =
+                labels.Add({cost, b.label, Label::kRide, b.line, b.position, b.alight});
+            rides.push_back({stop, label, cost});
             if (cost < m_best[stop]) {
                 Improve(stop, cost, label, round);
             }
         }
         m_scratch.arrived.clear();
         m_scratch.boards.clear();
-        for (const auto& [stop, label] : rides) {
-            const int cost = labels[static_cast<std::size_t>(label)].cost;
-            for (const WalkLink& link : Links(stop)) {
-                const int total = cost + link.metres;
-                if (total >= Target()) {
-                    break; // the links are nearest first: the rest are dearer still
-                }
-                if (used != nullptr && (used[link.to] & kLabelUsed) == 0) {
-                    continue;
-                }
-                if (total < m_best[link.to]) {
-                    labels.push_back({total, label, Label::kWalk, stop, link.to, link.metres});
-                    Improve(link.to, total, static_cast<int>(labels.size()) - 1, round);
-                }
-            }
+        if (used != nullptr) {
+            Walks<true>(round, used);
+        } else {
+            Walks<false>(round, nullptr);
         }
         if (used != nullptr) {
             for (const int stop : m_scratch.usedStops) {
@@ -531,6 +548,35 @@ private:
             std::upper_bound(all.begin(), all.end(), m_radius,
                              [](int radius, const WalkLink& link) { return radius < link.metres; });
         return all.first(static_cast<std::size_t>(end - all.begin()));
+    }
+
+    // One walk from every ride of the round, where it improves the stop it reaches;
+    // `kNarrowed`: only to the stops flagged kLabelUsed in `used`.
+    template <bool kNarrowed>
+    void Walks(int round, const std::uint8_t* used) {
+        LabelTable& labels = m_scratch.labels;
+        const int* const best = m_best;
+        int target = Target();
+        for (const Arrival& ride : m_scratch.rides) {
+            for (const WalkLink& link : Links(ride.stop)) {
+                const int total = ride.cost + link.metres;
+                if (total >= target) {
+                    break; // the links are nearest first: the rest are dearer still
+                }
+                const int to = link.to;
+                if constexpr (kNarrowed) {
+                    if ((used[to] & kLabelUsed) == 0) {
+                        continue;
+                    }
+                }
+                if (total < best[to]) {
+                    Improve(to, total,
+                            labels.Add({total, ride.label, Label::kWalk, ride.stop, to, link.metres}),
+                            round);
+                    target = Target();
+                }
+            }
+        }
     }
 
     void Improve(int stop, int cost, int label, int round) {
