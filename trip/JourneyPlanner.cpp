@@ -346,10 +346,13 @@ struct Boarding {
 };
 // A line's Range.first while the last round's scan gathers its lines: met, no marked stop.
 constexpr int kSeen = -2;
-// The positions of a line's stops that the last round improved, first and last; empty when
-// last < 0.
+// A line's Range.first when no stop of the last round met it yet, and once some has, but none
+// where a scan may board.
+constexpr int kUnmet = std::numeric_limits<int>::max();
+constexpr int kNoBoarding = kUnmet - 1;
+// The positions of a line's stops where a scan may board, first and last; empty when last < 0.
 struct Range {
-    int first = std::numeric_limits<int>::max();
+    int first = kUnmet;
     int last = -1;
 };
 
@@ -384,14 +387,14 @@ struct Arrival {
 // The search's working memory. Plan keeps one per thread from call to call, so that a request
 // does not pay for fresh pages: it is a few megabytes for the largest networks.
 struct Scratch {
-    std::vector<int> best;                  // by stop number: its best label's cost, any round
-    std::vector<ScanState> scan;            // by stop number
-    std::vector<StopState> stops;           // by stop number
-    std::vector<Range> lineRange;           // by line
-    std::vector<int> marked;                // the stops the round improved
-    std::vector<int> arrived;               // the stops a ride of this round reached
-    std::vector<Board> boards;              // beside `arrived`: each one's cheapest ride
-    std::vector<int> lines;                 // the lines this round scans
+    std::vector<int> best;        // by stop number: its best label's cost, any round
+    std::vector<ScanState> scan;  // by stop number
+    std::vector<StopState> stops; // by stop number
+    std::vector<Range> lineRange; // by line
+    std::vector<int> marked;      // the stops the round improved
+    std::vector<int> arrived;     // the stops a ride of this round reached
+    std::vector<Board> boards;    // beside `arrived`: each one's cheapest ride
+    std::vector<int> lines;       // the lines this round scans
     std::vector<Arrival> rides;
     LabelTable labels;
     // For the last round only (see Search::ScanLinesToEnd): by stop, whether a ride there can
@@ -448,8 +451,8 @@ public:
         Improve(from, 0, 0, 0);
         for (const WalkLink& link : Links(from)) {
             if (link.metres < m_best[link.to]) {
-                const int label =
-                    m_scratch.labels.Add({link.metres, 0, Label::kWalk, from, link.to, link.metres});
+                const int label = m_scratch.labels.Add(
+                    {link.metres, 0, Label::kWalk, from, link.to, link.metres});
                 Improve(link.to, link.metres, label, 0);
             }
         }
@@ -464,7 +467,7 @@ public:
     bool Round(int round, bool last, bool nextIsLast) {
         const int before = Target();
         const std::uint8_t* used = nullptr;
-        OpenBoarding();
+        OpenBoarding(round);
         if (last) {
             ScanLinesToEnd(round);
         } else {
@@ -570,9 +573,10 @@ private:
                     }
                 }
                 if (total < best[to]) {
-                    Improve(to, total,
-                            labels.Add({total, ride.label, Label::kWalk, ride.stop, to, link.metres}),
-                            round);
+                    Improve(
+                        to, total,
+                        labels.Add({total, ride.label, Label::kWalk, ride.stop, to, link.metres}),
+                        round);
                     target = Target();
                 }
             }
@@ -591,9 +595,18 @@ private:
 
     // The stops the round before improved, those a scan may board at, for the scans (see
     // ScanState::board).
-    void OpenBoarding() {
+    // A ride from a stop costs at least its label, the change and one stop ridden; once that is
+    // no cheaper than the end, boarding there can lead nowhere, and the stop stays closed: where
+    // a scan would board there, it boards where it is cheaper or nowhere, as any ride from there
+    // is no cheaper than that one. The lines are still met in the order of the stops' marks, so
+    // that the rides of equal cost come in the same order.
+    void OpenBoarding(int round) {
+        const long long target = Target();
+        const long long least = (round >= 2 ? kSecondsPerChange : 0) + kSecondsPerStop;
         for (const int stop : m_scratch.marked) {
-            m_scan[stop].board = m_best[stop];
+            if (m_best[stop] + least < target) {
+                m_scan[stop].board = m_best[stop];
+            }
         }
     }
     // After the scans, before any label changes: the labels the rides boarded from, for the
@@ -615,13 +628,24 @@ private:
         std::vector<int>& lines = m_scratch.lines;
         lines.clear();
         for (const int stop : m_scratch.marked) {
-            for (const PlannerNetwork::Occurrence& o : m_net.StopOccurrences(stop)) {
-                Range& range = ranges[o.line];
-                const bool first = range.last < 0;
-                range.first = std::min(range.first, o.position);
-                range.last = std::max(range.last, o.position);
-                if (first) {
-                    lines.push_back(o.line);
+            const std::span<const PlannerNetwork::Occurrence> occurrences =
+                m_net.StopOccurrences(stop);
+            if (m_scan[stop].board != kUnreached) {
+                for (const PlannerNetwork::Occurrence& o : occurrences) {
+                    Range& range = ranges[o.line];
+                    if (range.first == kUnmet) {
+                        lines.push_back(o.line);
+                    }
+                    range.first = std::min(range.first, o.position);
+                    range.last = std::max(range.last, o.position);
+                }
+            } else {
+                for (const PlannerNetwork::Occurrence& o : occurrences) {
+                    Range& range = ranges[o.line];
+                    if (range.first == kUnmet) {
+                        lines.push_back(o.line);
+                        range.first = kNoBoarding;
+                    }
                 }
             }
         }
@@ -646,6 +670,9 @@ private:
             const int firstMarked = range.first;
             int last = range.last;
             range = {};
+            if (last < 0) {
+                continue; // no stop to board at
+            }
             const std::span<const int> lineStops = m_net.LineStops(line);
             const int* const stops = lineStops.data();
             int count = static_cast<int>(lineStops.size());
@@ -783,6 +810,7 @@ private:
     // equal cost are met in the same order and the same one is kept.
     void ScanLinesToEnd(int round) {
         const int penalty = round >= 2 ? kSecondsPerChange : 0;
+        const int boardable = round - 1; // `improved` of the stops marked for this round
         ScanState* const states = m_scan;
         const std::size_t slots = m_net.StopCount() + 1;
         std::vector<std::uint8_t>& endward = m_scratch.endward;
@@ -813,8 +841,10 @@ private:
                 int firstAt = std::numeric_limits<int>::max();
                 for (int j = 0; j < static_cast<int>(stops.size()); ++j) {
                     const int at = stops[static_cast<std::size_t>(j)];
-                    if (states[at].board != kUnreached) {
+                    if (m_stops[at].improved == boardable) {
                         firstAt = std::min(firstAt, markedAt[static_cast<std::size_t>(at)]);
+                    }
+                    if (states[at].board != kUnreached) {
                         range.first = std::min(range.first, j);
                         range.last = j;
                     }
@@ -838,7 +868,7 @@ private:
             const int last = range.last;
             range = {};
             if (last < 0) {
-                continue; // no marked stop: ScanLines does not scan it
+                continue; // no stop to board at: ScanLines does not scan it
             }
             const std::span<const int> lineStops = m_net.LineStops(line);
             const int* const stops = lineStops.data();
