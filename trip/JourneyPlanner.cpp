@@ -627,28 +627,43 @@ private:
         Range* const ranges = m_scratch.lineRange.data();
         std::vector<int>& lines = m_scratch.lines;
         lines.clear();
+        // On raw pointers, the lines written without a branch: each occurrence writes its line
+        // in the next free place, and only a line met for the first time moves past it. So the
+        // lines kept are each line once, and there is room for all and the one written past
+        // them. A few occurrences of each marked stop, in no order.
+        lines.resize(m_net.LineCount() + 1);
+        int* const lineOut = lines.data();
+        std::size_t lineCount = 0;
+        const std::size_t* const occurrenceFirst = m_net.OccurrenceFirst();
+        const PlannerNetwork::Occurrence* const occurrences = m_net.Occurrences();
+        const ScanState* const scan = m_scan;
         for (const int stop : m_scratch.marked) {
-            const std::span<const PlannerNetwork::Occurrence> occurrences =
-                m_net.StopOccurrences(stop);
-            if (m_scan[stop].board != kUnreached) {
-                for (const PlannerNetwork::Occurrence& o : occurrences) {
-                    Range& range = ranges[o.line];
-                    if (range.first == kUnmet) {
-                        lines.push_back(o.line);
-                    }
-                    range.first = std::min(range.first, o.position);
-                    range.last = std::max(range.last, o.position);
+            const PlannerNetwork::Occurrence* o = occurrences + occurrenceFirst[stop];
+            const PlannerNetwork::Occurrence* const end = occurrences + occurrenceFirst[stop + 1];
+            if (scan[stop].board != kUnreached) {
+                for (; o != end; ++o) {
+                    const int line = o->line;
+                    const int position = o->position;
+                    Range& range = ranges[line];
+                    const int first = range.first;
+                    const int last = range.last;
+                    lineOut[lineCount] = line;
+                    lineCount += first == kUnmet ? 1 : 0;
+                    range.first = std::min(first, position);
+                    range.last = std::max(last, position);
                 }
             } else {
-                for (const PlannerNetwork::Occurrence& o : occurrences) {
-                    Range& range = ranges[o.line];
-                    if (range.first == kUnmet) {
-                        lines.push_back(o.line);
-                        range.first = kNoBoarding;
-                    }
+                for (; o != end; ++o) {
+                    const int line = o->line;
+                    Range& range = ranges[line];
+                    const bool met = range.first != kUnmet;
+                    lineOut[lineCount] = line;
+                    lineCount += met ? 0 : 1;
+                    range.first = met ? range.first : kNoBoarding;
                 }
             }
         }
+        lines.resize(lineCount);
         if (used != nullptr) {
             ScanEach<true>(penalty, used);
         } else {

@@ -108,6 +108,10 @@ public:
         return {m_occurrences.data() + m_occurrenceFirst[s],
                 m_occurrenceFirst[s + 1] - m_occurrenceFirst[s]};
     }
+    // The table behind StopOccurrences, for the search's inner loops: stop s occurs at
+    // Occurrences()[OccurrenceFirst()[s]] up to OccurrenceFirst()[s + 1].
+    const std::size_t* OccurrenceFirst() const { return m_occurrenceFirst.data(); }
+    const Occurrence* Occurrences() const { return m_occurrences.data(); }
 
 private:
     void BuildLinks(const BUS::StopCoordinates& coordinates, std::span<const int> places);
