@@ -277,10 +277,11 @@ std::size_t PlannerNetwork::MemoryBytes() const {
 
 namespace {
 
-// How a stop was reached: a record of the search, pointing at the record it continues.
+// How a stop was reached: a record of the search, pointing at the record it continues. Its cost
+// is not kept: the search keeps the costs by stop (Scratch::best) and by ride (Arrival), and
+// Trip adds up the legs.
 struct Label {
     enum Kind : std::uint8_t { kStart, kRide, kWalk };
-    int cost = 0;
     int parent = -1;
     Kind kind = kStart;
     // A ride: line, boarding and alighting positions. A walk: from stop, to stop, metres.
@@ -451,8 +452,8 @@ public:
         Improve(from, 0, 0, 0);
         for (const WalkLink& link : Links(from)) {
             if (link.metres < m_best[link.to]) {
-                const int label = m_scratch.labels.Add(
-                    {link.metres, 0, Label::kWalk, from, link.to, link.metres});
+                const int label =
+                    m_scratch.labels.Add({0, Label::kWalk, from, link.to, link.metres});
                 Improve(link.to, link.metres, label, 0);
             }
         }
@@ -496,8 +497,7 @@ public:
             }
             st.bestRide = cost;
             const Board& b = m_scratch.boards[k];
-            const int label =
-                labels.Add({cost, b.label, Label::kRide, b.line, b.position, b.alight});
+            const int label = labels.Add({b.label, Label::kRide, b.line, b.position, b.alight});
             rides.push_back({stop, label, cost});
             if (cost < m_best[stop]) {
                 Improve(stop, cost, label, round);
@@ -573,10 +573,9 @@ private:
                     }
                 }
                 if (total < best[to]) {
-                    Improve(
-                        to, total,
-                        labels.Add({total, ride.label, Label::kWalk, ride.stop, to, link.metres}),
-                        round);
+                    Improve(to, total,
+                            labels.Add({ride.label, Label::kWalk, ride.stop, to, link.metres}),
+                            round);
                     target = Target();
                 }
             }
