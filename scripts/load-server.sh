@@ -8,8 +8,9 @@
 #
 # The server is pinned to N cores (taskset) and wrk to others, so that "per core" means per
 # core of the server. Printed per network: requests/s, requests/s per server core, requests per
-# CPU-second the server used, p50/p90/p99 latency, non-2xx answers, and the server's resident
-# memory every 5 s (flat memory shows as equal figures).
+# CPU-second the server used, p50/p90/p99 latency, non-2xx answers, the server's resident
+# memory every 5 s (flat memory shows as equal figures), and the machine's load average before
+# and after (figures taken while other work runs on the machine are not comparable).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -153,7 +154,8 @@ EOF
   echo "   answers that are not 200 among the first 500 pairs: $bad"
   # Warm-up, then the measured run with memory sampled every 5 s.
   taskset -c "$wrk_cpus" wrk -t "$wrk_cores" -c "$connections" -d 3s -s "$script" "$base" > /dev/null
-  local cpu0 rss_list=""
+  local cpu0 rss_list="" load0
+  load0=$(cut -d' ' -f1-3 /proc/loadavg)
   cpu0=$(cpu_seconds)
   (for _ in $(seq $((duration / 5))); do sleep 5; rss_mib; echo; done) > "$work/rss-$city.txt" &
   local sampler=$!
@@ -163,7 +165,8 @@ EOF
   local cpu1
   cpu1=$(cpu_seconds)
   rss_list=$(tr '\n' ' ' < "$work/rss-$city.txt")
-  python3 - "$work/wrk-$city.txt" "$cpu0" "$cpu1" "$server_cores" "$duration" "$rss_list" <<'EOF'
+  python3 - "$work/wrk-$city.txt" "$cpu0" "$cpu1" "$server_cores" "$duration" "$rss_list" \
+    "$load0" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'EOF'
 import re, sys
 text = open(sys.argv[1]).read()
 cpu = float(sys.argv[3]) - float(sys.argv[2])
@@ -178,6 +181,7 @@ print(f"   requests/s {rps:,.0f}; per server core {rps / cores:,.0f}; "
 print(f"   latency p50 {lat.get('50')}, p90 {lat.get('90')}, p99 {lat.get('99')}")
 print(f"   non-2xx {non2xx.group(1) if non2xx else 0}; socket errors {errors.group(1) if errors else 'none'}")
 print(f"   resident memory every 5 s (MiB): {sys.argv[6]}")
+print(f"   load average before {sys.argv[7]}, after {sys.argv[8]}")
 EOF
 }
 

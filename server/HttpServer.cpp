@@ -1,8 +1,7 @@
 #include "server/HttpServer.h"
 
-#include "server/WorkQueue.h"
-
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,11 +11,14 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <condition_variable>
-#include <deque>
+#include <cstdio>
+#include <ctime>
+#include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -63,6 +65,40 @@ std::string LoggableTarget(std::string_view target) {
     return out;
 }
 
+// The Date field of an answer ("Tue, 22 Dec 2026 13:05:00 GMT"), written once a second per
+// thread: the clock is read for every answer, the text made only when the second changes.
+// Spelled by hand rather than by strftime, whose names follow the locale.
+std::string_view HttpDate() {
+    thread_local std::time_t shown = -1;
+    thread_local std::array<char, 32> text{};
+    thread_local std::size_t length = 0;
+    const std::time_t now = std::time(nullptr);
+    if (now != shown) {
+        static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        const int n = std::snprintf(text.data(), text.size(), "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                                    kDays[tm.tm_wday % 7], tm.tm_mday, kMonths[tm.tm_mon % 12],
+                                    tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        length = n > 0 ? std::min(static_cast<std::size_t>(n), text.size() - 1) : 0;
+        shown = now;
+    }
+    return {text.data(), length};
+}
+
+// The cores this process may run on (taskset, cgroup cpusets), not those of the machine: a
+// thread more than there are cores only takes turns with the others inside the one loop.
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 class Session;
 
 } // namespace
@@ -70,12 +106,12 @@ class Session;
 struct HttpServer::Impl {
     Impl(Options opts, Handler h, Logger l)
         : options(std::move(opts)), handler(std::move(h)), logger(std::move(l)),
-          workers(options.workers != 0 ? options.workers
-                                       : std::max(1u, std::thread::hardware_concurrency())),
-          queue(workers, options.limits.queue) {}
+          workers(options.workers != 0 ? options.workers : UsableCores()),
+          ioc(static_cast<int>(workers)) {}
 
     void Accept();
     void OnAccept(beast::error_code ec, tcp::socket socket);
+    void Sweep();
     void Stop();
     void Register(Session* session, const std::shared_ptr<Session>& shared) {
         const std::lock_guard lock(sessionsMutex);
@@ -104,6 +140,8 @@ struct HttpServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> connections{0};
     std::atomic<std::uint64_t> rejected{0};
+    // Requests read and waiting for a thread to compute their answers.
+    std::atomic<std::size_t> waiting{0};
     std::uint16_t port = 0;
 
     std::mutex sessionsMutex;
@@ -119,15 +157,17 @@ struct HttpServer::Impl {
     net::io_context ioc;
     tcp::acceptor acceptor{ioc};
     net::steady_timer acceptRetry{ioc};
-    std::vector<std::thread> ioThreads;
-    WorkQueue queue;
+    net::steady_timer sweep{ioc};
+    std::vector<std::thread> threads;
 };
 
 namespace {
 
-// One connection: reads a request, hands it to a worker, writes the answer, and reads the next
-// one (pipelined requests wait in the buffer meanwhile). All of it runs on the connection's
-// strand.
+// One connection: reads a request, computes its answer, writes it, and reads the next one
+// (pipelined requests wait in the buffer meanwhile). All of it runs on the connection's strand,
+// on whichever thread of the pool is free; the answer is computed in a job posted to the loop
+// rather than at once, so that a request read while every thread is busy waits in the loop's
+// queue, where its wait is seen and bounded, and reading the other connections comes first.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket&& socket, HttpServer::Impl& server)
@@ -158,31 +198,60 @@ public:
     void CloseIfIdle() {
         net::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
             if (self->m_reading) {
-                self->m_stream.close();
+                self->CloseSocket();
             }
         });
     }
     void Close() {
         net::dispatch(m_stream.get_executor(),
-                      [self = shared_from_this()] { self->m_stream.close(); });
+                      [self = shared_from_this()] { self->CloseSocket(); });
+    }
+    // Closes the connection when the time given to its read or write has run out (see
+    // HttpServer::Impl::Sweep); looked at again on the strand, where the time is set.
+    void CloseIfLate(Clock::time_point now) {
+        if (m_deadline.load(std::memory_order_relaxed) > now.time_since_epoch().count()) {
+            return;
+        }
+        net::dispatch(m_stream.get_executor(), [self = shared_from_this(), now] {
+            if (self->m_deadline.load(std::memory_order_relaxed) <=
+                now.time_since_epoch().count()) {
+                self->CloseSocket();
+            }
+        });
     }
 
 private:
     const Limits& limits() const { return m_server.options.limits; }
 
+    // The time by which the read or write under way must end. One sweep of the server looks at
+    // every connection's time a few times a second, instead of a timer per read and per write:
+    // each timer set and cancelled took the event loop's lock twice, which every thread shares.
+    void SetDeadline(std::chrono::milliseconds limit) {
+        m_deadline.store((Clock::now() + limit).time_since_epoch().count(),
+                         std::memory_order_relaxed);
+    }
+    void ClearDeadline() {
+        m_deadline.store(std::numeric_limits<Clock::rep>::max(), std::memory_order_relaxed);
+    }
+    void CloseSocket() {
+        ClearDeadline();
+        beast::error_code ignored;
+        m_stream.close(ignored);
+    }
+
     void Read() {
         if (m_server.stopping) {
-            m_stream.close();
+            CloseSocket();
             return;
         }
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(limits().requestLine + limits().headers));
-        m_method = "-";
-        m_target = "-";
+        m_request.method = "-";
+        m_request.target = "-";
         m_head = false;
         m_keepAlive = false;
         m_reading = true;
-        m_stream.expires_after(limits().readTimeout);
+        SetDeadline(limits().readTimeout);
         http::async_read_header(m_stream, m_buffer, *m_parser,
                                 beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
     }
@@ -197,11 +266,12 @@ private:
 
     void OnHeader(beast::error_code ec, std::size_t) {
         m_reading = false;
+        ClearDeadline();
         m_started = Clock::now();
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-            ec == net::error::operation_aborted) {
-            // The client left, went quiet, or the server is stopping: nothing to answer.
-            m_stream.close();
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted) {
+            // The client left, went quiet (closed by the sweep), or the server is stopping:
+            // nothing to answer.
+            CloseSocket();
             return;
         }
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
@@ -214,7 +284,7 @@ private:
         }
         if (ec) {
             if (m_buffer.size() == 0 && ec == net::error::eof) {
-                m_stream.close();
+                CloseSocket();
                 return;
             }
             Send(ErrorReply(400, "yêu cầu HTTP không hợp lệ", "bad_request"), true);
@@ -222,15 +292,15 @@ private:
         }
 
         const auto& req = m_parser->get();
-        m_method = std::string(req.method_string());
-        m_target = std::string(req.target());
+        m_request.method = std::string(req.method_string());
+        m_request.target = std::string(req.target());
         m_head = req.method() == http::verb::head;
         m_keepAlive = req.keep_alive();
         std::size_t headerBytes = 0;
         for (const auto& field : req) {
             headerBytes += field.name_string().size() + field.value().size() + 4;
         }
-        if (m_method.size() + m_target.size() + 10 > limits().requestLine) {
+        if (m_request.method.size() + m_request.target.size() + 10 > limits().requestLine) {
             Send(ErrorReply(414, "dòng yêu cầu quá dài", "too_long"), true);
             return;
         }
@@ -247,48 +317,54 @@ private:
         if (req.method() != http::verb::get && req.method() != http::verb::head) {
             Reply reply = ErrorReply(405, "chỉ nhận GET và HEAD", "method");
             reply.headers.emplace_back("Allow", "GET, HEAD");
-            Send(reply, false);
+            Send(std::move(reply), false);
             return;
         }
 
-        Request request{m_method, m_target};
-        const auto queuedAt = m_started;
-        auto self = shared_from_this();
-        const bool queued = m_server.queue.TryPush([self, request = std::move(request), queuedAt] {
-            Reply reply;
-            if (Clock::now() - queuedAt > self->limits().budget) {
-                reply = ErrorReply(503, "máy chủ đang quá tải, xin thử lại sau", "overload");
-                ++self->m_server.rejected;
-            } else {
-                try {
-                    reply = self->m_server.handler(request);
-                } catch (const std::exception&) {
-                    // Never the text of an exception: it may show what the client must not see.
-                    reply = ErrorReply(500, "lỗi nội bộ của máy chủ", "internal");
-                }
-            }
-            net::post(self->m_stream.get_executor(),
-                      [self, reply = std::move(reply)]() mutable { self->Send(reply, false); });
-        });
-        if (!queued) {
+        if (m_server.waiting.fetch_add(1) >= limits().queue) {
+            --m_server.waiting;
             ++m_server.rejected;
             Send(ErrorReply(503, "máy chủ đang quá tải, xin thử lại sau", "overload"), false);
+            return;
         }
+        net::post(m_stream.get_executor(),
+                  beast::bind_front_handler(&Session::Compute, shared_from_this()));
     }
 
-    void Send(const Reply& reply, bool close) {
+    // Runs on the strand, as a job of its own (see the class comment); nothing else of this
+    // connection is under way meanwhile.
+    void Compute() {
+        --m_server.waiting;
+        Reply reply;
+        if (Clock::now() - m_started > limits().budget) {
+            reply = ErrorReply(503, "máy chủ đang quá tải, xin thử lại sau", "overload");
+            ++m_server.rejected;
+        } else {
+            try {
+                reply = m_server.handler(m_request);
+            } catch (const std::exception&) {
+                // Never the text of an exception: it may show what the client must not see.
+                reply = ErrorReply(500, "lỗi nội bộ của máy chủ", "internal");
+            }
+        }
+        Send(std::move(reply), false);
+    }
+
+    void Send(Reply&& reply, bool close) {
         m_status = reply.status;
-        m_label = reply.label;
+        m_label = std::move(reply.label);
         m_response = {};
         m_response.version(11);
         m_response.result(static_cast<unsigned>(reply.status));
         m_response.set(http::field::server, "nalvo-server");
+        const std::string_view date = HttpDate();
+        m_response.set(http::field::date, beast::string_view(date.data(), date.size()));
         m_response.set(http::field::content_type, reply.contentType);
         m_response.set("X-Content-Type-Options", "nosniff");
         for (const auto& [name, value] : reply.headers) {
             m_response.set(name, value);
         }
-        m_response.body() = reply.body;
+        m_response.body() = std::move(reply.body);
         m_response.keep_alive(m_keepAlive && !close && !m_server.stopping);
         m_response.prepare_payload();
         if (m_head) {
@@ -296,17 +372,18 @@ private:
             m_response.body().clear();
             m_response.content_length(length);
         }
-        m_stream.expires_after(limits().writeTimeout);
+        SetDeadline(limits().writeTimeout);
         http::async_write(m_stream, m_response,
                           beast::bind_front_handler(&Session::OnWrite, shared_from_this(),
                                                     !m_response.keep_alive()));
     }
 
     void OnWrite(bool close, beast::error_code ec, std::size_t) {
+        ClearDeadline();
         if (m_server.logger) {
             LogEntry entry;
-            entry.method = m_method;
-            entry.target = LoggableTarget(m_target);
+            entry.method = m_request.method;
+            entry.target = LoggableTarget(m_request.target);
             entry.status = m_status;
             entry.label = m_label;
             entry.elapsed =
@@ -314,7 +391,7 @@ private:
             m_server.logger(entry);
         }
         if (ec) {
-            m_stream.close();
+            CloseSocket();
             return;
         }
         if (close || m_server.stopping) {
@@ -328,8 +405,8 @@ private:
     // still sends for a moment, so that the answer is not lost to a reset before it is read.
     void Linger() {
         beast::error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        m_stream.expires_after(std::chrono::seconds(2));
+        m_stream.shutdown(tcp::socket::shutdown_send, ignored);
+        SetDeadline(std::chrono::seconds(2));
         m_discarded = 0;
         DiscardMore();
     }
@@ -338,14 +415,15 @@ private:
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                      self->m_discarded += n;
                                      if (ec || self->m_discarded > std::size_t{1024} * 1024) {
-                                         self->m_stream.close();
+                                         self->CloseSocket();
                                          return;
                                      }
                                      self->DiscardMore();
                                  });
     }
 
-    beast::tcp_stream m_stream;
+    tcp::socket m_stream;
+    std::atomic<Clock::rep> m_deadline{std::numeric_limits<Clock::rep>::max()};
     HttpServer::Impl& m_server;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_parser;
@@ -355,8 +433,7 @@ private:
     bool m_reading = false;
     bool m_head = false;
     bool m_keepAlive = false;
-    std::string m_method = "-";
-    std::string m_target = "-";
+    Request m_request{"-", "-"};
     std::string m_label;
     int m_status = 0;
     Clock::time_point m_started = Clock::now();
@@ -394,6 +471,25 @@ void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
     Accept();
 }
 
+// Closes the connections whose read or write is late. A few sweeps per timeout, so that a
+// connection is cut at most a quarter of its time late.
+void HttpServer::Impl::Sweep() {
+    const auto shortest = std::min(options.limits.readTimeout, options.limits.writeTimeout);
+    const auto every =
+        std::clamp(shortest / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
+    sweep.expires_after(every);
+    sweep.async_wait([this](beast::error_code ec) {
+        if (ec) {
+            return;
+        }
+        const auto now = Clock::now();
+        for (const auto& session : Sessions()) {
+            session->CloseIfLate(now);
+        }
+        Sweep();
+    });
+}
+
 void HttpServer::Impl::Stop() {
     {
         std::unique_lock lock(stopMutex);
@@ -423,9 +519,8 @@ void HttpServer::Impl::Stop() {
         session->Close();
     }
     waitForConnections(std::chrono::milliseconds(1000));
-    queue.Stop();
     ioc.stop();
-    for (std::thread& t : ioThreads) {
+    for (std::thread& t : threads) {
         if (t.joinable()) {
             t.join();
         }
@@ -441,7 +536,7 @@ HttpServer::HttpServer(Options options, Handler handler, Logger logger)
     : m_impl(std::make_shared<Impl>(std::move(options), std::move(handler), std::move(logger))) {}
 
 HttpServer::~HttpServer() {
-    if (!m_impl->ioThreads.empty()) {
+    if (!m_impl->threads.empty()) {
         Stop();
     }
 }
@@ -470,11 +565,10 @@ void HttpServer::Start() {
     }
     impl.port = impl.acceptor.local_endpoint().port();
     impl.Accept();
-    const unsigned ioThreads =
-        impl.options.ioThreads != 0 ? impl.options.ioThreads : std::max(1u, (impl.workers + 3) / 4);
-    for (unsigned i = 0; i < ioThreads; ++i) {
-        impl.ioThreads.emplace_back([&impl] {
-            pthread_setname_np(pthread_self(), "nalvo-io");
+    impl.Sweep();
+    for (unsigned i = 0; i < impl.workers; ++i) {
+        impl.threads.emplace_back([&impl] {
+            pthread_setname_np(pthread_self(), "nalvo-worker");
             impl.ioc.run();
         });
     }
@@ -496,7 +590,7 @@ void HttpServer::Wait() {
 ServerGauges HttpServer::Gauges() const {
     ServerGauges gauges;
     gauges.connections = m_impl->connections.load();
-    gauges.queued = m_impl->queue.Size();
+    gauges.queued = m_impl->waiting.load();
     gauges.rejectedOverload = m_impl->rejected.load();
     return gauges;
 }

@@ -34,13 +34,16 @@ Reply ErrorReply(int status, const std::string& message, std::string label = "er
 struct Limits {
     std::size_t requestLine = 8192; // method, target and version (414 beyond)
     std::size_t headers = 16384;    // every header field together (431 beyond)
-    std::size_t queue = 1024;       // requests read and waiting for a worker (503 beyond)
+    std::size_t queue = 1024;       // requests read and waiting for a thread (503 beyond)
     std::size_t connections = 4096; // open connections; more are answered 503 and closed
     // A request must arrive completely within this time of the connection being ready for it
     // (this also ends idle keep-alive connections); an answer must be taken within writeTimeout.
     std::chrono::milliseconds readTimeout{15000};
     std::chrono::milliseconds writeTimeout{15000};
-    // A request that waited this long for a worker is answered 503 instead of computed.
+    // A request that waited this long for a thread is answered 503 instead of computed. The
+    // wait counts from the request being read: while every thread computes an answer nothing
+    // is read, so a request may also wait, uncounted, in the socket until the first of them
+    // is done with its answer.
     std::chrono::milliseconds budget{2000};
     // How long a stop waits for the requests in flight before it closes what is left.
     std::chrono::milliseconds drainTimeout{10000};
@@ -62,9 +65,12 @@ struct LogEntry {
     std::chrono::microseconds elapsed{0};
 };
 
-// HTTP/1.1 on Boost.Beast: a few threads read and write the connections, a fixed pool of
-// workers computes the answers, and a bounded queue between them keeps a burst from growing
-// without end. Connections are kept alive, and pipelined requests are answered in order.
+// HTTP/1.1 on Boost.Beast. A fixed pool of threads runs one event loop: whichever thread is
+// free reads a connection's request, computes its answer and writes it, so a request crosses no
+// thread on its way and a slow answer holds one thread, never the connections of others. A
+// request read waits in the loop's queue for a free thread; how many may wait, and for how long,
+// is bounded (Limits::queue, Limits::budget). Connections are kept alive, and pipelined
+// requests are answered in order.
 class HttpServer {
 public:
     using Handler = std::function<Reply(const Request&)>;
@@ -73,8 +79,7 @@ public:
     struct Options {
         std::string address = "127.0.0.1";
         std::uint16_t port = 8080; // 0: any free port (see Port())
-        unsigned workers = 0;      // 0: one per core
-        unsigned ioThreads = 0;    // 0: one per four workers
+        unsigned workers = 0;      // threads; 0: one per core the process may run on
         Limits limits;
     };
 
@@ -88,7 +93,8 @@ public:
     // The port listened on (the one chosen when Options::port was 0).
     std::uint16_t Port() const;
     // Stops accepting, lets the requests in flight finish (up to drainTimeout), closes idle
-    // connections and joins every thread. Safe to call from any thread but a worker, and twice.
+    // connections and joins every thread. Safe to call from any thread but the server's own,
+    // and twice.
     void Stop();
     // Blocks until Stop has run to its end.
     void Wait();

@@ -1,4 +1,4 @@
-// The parts of the server that need no socket: reading a target, the web folder, the queue,
+// The parts of the server that need no socket: reading a target, the web folder, the metrics,
 // and the cities replaced while requests read them.
 #include "base/StringOps.h"
 #include "server/CityStore.h"
@@ -6,7 +6,6 @@
 #include "server/Metrics.h"
 #include "server/Target.h"
 #include "server/WebRoot.h"
-#include "server/WorkQueue.h"
 #include "testing/TestSupport.h"
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
@@ -138,32 +136,6 @@ TEST(WebRoot, ServesTheFolderAloneFromMemory) {
         EXPECT_EQ(root.Find(hostile), nullptr) << hostile.front();
     }
     EXPECT_FALSE(root.Load((web.Path() / "missing").string(), skipped));
-}
-
-// ---- The queue between readers and workers ----
-
-TEST(WorkQueue, RefusesBeyondItsLengthAndRunsWhatItTook) {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> ran{0};
-    {
-        server::WorkQueue queue(1, 2);
-        std::promise<void> started;
-        ASSERT_TRUE(queue.TryPush([&] {
-            started.set_value();
-            released.wait();
-            ++ran;
-        }));
-        started.get_future().wait(); // the one worker is busy now
-        EXPECT_TRUE(queue.TryPush([&] { ++ran; }));
-        EXPECT_TRUE(queue.TryPush([&] { ++ran; }));
-        EXPECT_EQ(queue.Size(), 2u);
-        EXPECT_FALSE(queue.TryPush([&] { ++ran; })); // full
-        release.set_value();
-        queue.Stop();
-        EXPECT_FALSE(queue.TryPush([&] { ++ran; })); // stopped
-    }
-    EXPECT_EQ(ran.load(), 3);
 }
 
 // ---- Metrics ----
