@@ -82,12 +82,17 @@ void BusGraph::Load(const CString& paths) {
     LoadFiles(list);
 }
 
-LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths) {
+LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths, const LoadOptions& options) {
     LoadReport report;
     RemoveAllPaths();
     m_dijkstra.Clear();
     m_stopNames.clear();
     m_lineStops = {};
+    if (const unsigned threads = ThreadsFor(paths, options); threads > 1) {
+        LoadOnThreads(paths, threads, report);
+        m_generation = NextGeneration();
+        return report;
+    }
 
     // Every stop of every line, in load order, as its id in the name table.
     StopNameTable names;

@@ -31,6 +31,17 @@ struct LoadReport {
     std::vector<std::size_t> unopened;
 };
 
+// How a load may use threads. Whatever they say, a load gives the same network.
+struct LoadOptions {
+    // 0: as many as the machine has, up to kMostLoadThreads; 1: none but the caller's.
+    unsigned threads = 0;
+    // Route files of fewer bytes in all are read on one thread: starting threads costs more than
+    // they save. Files of more are too, so that they are read in blocks instead of whole.
+    std::size_t parallelFrom = std::size_t(1) << 21;
+    std::size_t parallelUpTo = std::size_t(64) << 20;
+};
+inline constexpr unsigned kMostLoadThreads = 8;
+
 // The route network of one city: route lines in file order, the stop table in ordinal order
 // (stop k at entry k - 1) and the stop graph over it.
 class BusGraph {
@@ -43,7 +54,7 @@ public:
     // Replaces the network by the one of the route files listed in `paths`, separated by ";".
     void Load(const CString& paths);
     // The same for a list of paths given one by one (a path may then hold ";").
-    LoadReport LoadFiles(const std::vector<CString>& paths);
+    LoadReport LoadFiles(const std::vector<CString>& paths, const LoadOptions& options = {});
     void RemoveAllPaths();
 
     // A number that changes with every load and every clear and is never handed out twice in a
@@ -70,6 +81,10 @@ private:
     // way, so that their memory is given back early), the id in `names` of every stop of every
     // line in load order (turned into stop numbers in place, and kept) and the number of stops
     // of each line.
+    // The threads a load of `paths` uses; 1 where threads do not pay.
+    static unsigned ThreadsFor(const std::vector<CString>& paths, const LoadOptions& options);
+    // The load on `threads` threads (ParallelLoad.cpp), into an emptied network.
+    void LoadOnThreads(const std::vector<CString>& paths, unsigned threads, LoadReport& report);
     void BuildStopTable(StopNameTable&& names, std::vector<std::uint32_t>&& lineStops,
                         const std::vector<std::uint32_t>& lineSizes);
 };

@@ -29,6 +29,10 @@ bool RouteLineReader::Next(RouteLine& line) {
 
 void RouteLineReader::ReadFields(CStringView raw, RouteLine& line) {
     line.number = ++m_lineNumber;
+    ReadRouteLineFields(raw, line);
+}
+
+void ReadRouteLineFields(CStringView raw, RouteLine& line) {
     line.raw = raw;
     line.text = text::Trimmed(raw);
     line.numberField = {};

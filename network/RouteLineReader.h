@@ -125,6 +125,35 @@ void ForEachPiece(CStringView field, OnPiece&& onPiece) {
     onPiece(last, anyFullStop && text::FindUnit(last, u'.') < last.size());
 }
 
+// Where the names of a block of lines that lose full stops are written: one buffer, grown to
+// what a block asks and then kept for the next.
+class LineRoom {
+public:
+    char16_t* Get(std::size_t units) {
+        if (m_size < units) {
+            m_room = std::make_unique_for_overwrite<char16_t[]>(units);
+            m_size = units;
+        }
+        return m_room.get();
+    }
+
+private:
+    std::unique_ptr<char16_t[]> m_room;
+    std::size_t m_size = 0;
+};
+
+// Sets the fields of `line` from its text as read (`raw`, without its line end), all but its
+// line number, pieces and stops.
+void ReadRouteLineFields(CStringView raw, RouteLine& line);
+
+// Cuts `block`, whole lines of a route file with their line ends, as ReadRouteLines does: for
+// each route line onStop(name) for each of its stops, then onLine(route number, number of stops).
+// The names are views of `block` or of `room`, valid until the room's next use. `line` holds the
+// fields of the last line read; its number goes up by one for every line.
+template <typename OnLine, typename OnStop>
+void CutRouteLines(CStringView block, LineRoom& room, RouteLine& line, OnLine&& onLine,
+                   OnStop&& onStop);
+
 // Reads a route file line by line as the loader does: the one place that says what a line of a
 // route file means, for the loader and for anything that reports on route files.
 class RouteLineReader {
@@ -152,21 +181,16 @@ private:
     long m_lineNumber = 0;
     CString m_room; // the names of the current line that lose full stops
     // The names of the current block that lose full stops, made when the first one comes.
-    std::unique_ptr<char16_t[]> m_blockRoom;
-    std::size_t m_blockRoomSize = 0;
+    LineRoom m_blockRoom;
     RouteLine m_block; // the fields of the line ReadRouteLines is at
 };
 
 template <typename OnLine, typename OnStop>
-bool RouteLineReader::ReadRouteLines(OnLine&& onLine, OnStop&& onStop) {
-    CStringView block;
-    if (!m_file.ReadLines(block)) {
-        return false;
-    }
+void CutRouteLines(CStringView block, LineRoom& room, RouteLine& line, OnLine&& onLine,
+                   OnStop&& onStop) {
     // The names that lose full stops are written one after the other into the room, which is
     // made as long as the rest of the block at the first of them: every later one fits.
-    char16_t* room = nullptr;
-    RouteLine& line = m_block;
+    char16_t* into = nullptr;
     while (!block.empty()) {
         const std::size_t end = TextFile::FindLineEnd(block);
         const CStringView raw = block.substr(0, end);
@@ -176,7 +200,8 @@ bool RouteLineReader::ReadRouteLines(OnLine&& onLine, OnStop&& onStop) {
                 block[next] == u'\r' && next + 1 < block.size() && block[next + 1] == u'\n' ? 2 : 1;
         }
         block.remove_prefix(next);
-        ReadFields(raw, line);
+        ++line.number;
+        ReadRouteLineFields(raw, line);
         if (line.skip != LineSkip::None) {
             continue;
         }
@@ -187,19 +212,25 @@ bool RouteLineReader::ReadRouteLines(OnLine&& onLine, OnStop&& onStop) {
                 onStop(text::Trimmed(piece));
                 return;
             }
-            if (room == nullptr) {
-                const std::size_t need = raw.size() + block.size();
-                if (m_blockRoomSize < need) {
-                    m_blockRoom = std::make_unique_for_overwrite<char16_t[]>(need);
-                    m_blockRoomSize = need;
-                }
-                room = m_blockRoom.get();
+            if (into == nullptr) {
+                into = room.Get(raw.size() + block.size());
             }
-            onStop(CleanStopName(piece, true, room));
-            room += piece.size();
+            onStop(CleanStopName(piece, true, into));
+            into += piece.size();
         });
         onLine(line.route.value, stops);
     }
+}
+
+template <typename OnLine, typename OnStop>
+bool RouteLineReader::ReadRouteLines(OnLine&& onLine, OnStop&& onStop) {
+    CStringView block;
+    if (!m_file.ReadLines(block)) {
+        return false;
+    }
+    m_block.number = m_lineNumber;
+    CutRouteLines(block, m_blockRoom, m_block, onLine, onStop);
+    m_lineNumber = m_block.number;
     return true;
 }
 

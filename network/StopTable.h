@@ -137,6 +137,17 @@ public:
         ++m_count;
     }
 
+    // Or, from several threads at once: Reserve, then Put every name once, name i at `at`, the
+    // units of the names before it, in any order; then SetSize with the number of names.
+    void Put(std::size_t i, std::size_t at, CStringView name) {
+        char16_t* const into = m_units.get() + at;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            into[k] = name[k];
+        }
+        m_begin[i + 1] = static_cast<std::uint32_t>(at + name.size());
+    }
+    void SetSize(std::size_t count) { m_count = count; }
+
 private:
     std::unique_ptr<char16_t[]> m_units;
     std::unique_ptr<std::uint32_t[]> m_begin; // m_count + 1 entries: where each name begins

@@ -268,42 +268,8 @@ bool TextFile::FillSingleByte() {
         }
         MakeRoom();
         const unsigned char* in = m_bytes.get() + m_bytePos;
-        const unsigned char* const inEnd = m_bytes.get() + m_byteLen;
         char16_t* out = m_units.get() + m_len;
-        char16_t* const outEnd = m_units.get() + m_capacity;
-        while (in != inEnd && out != outEnd) {
-            const std::size_t ascii =
-                WidenAscii(in,
-                           std::min<std::size_t>(static_cast<std::size_t>(inEnd - in),
-                                                 static_cast<std::size_t>(outEnd - out)),
-                           out);
-            in += ascii;
-            out += ascii;
-            if (in == inEnd || out == outEnd) {
-                break;
-            }
-            // A byte of 0x80 or above: a UTF-8 sequence when the bytes form one, else
-            // Windows-1258.
-            if (inEnd - in < 4 && !m_atEnd) {
-                break;
-            }
-            char32_t cp = 0;
-            const std::size_t len = utf8::Decode(in, static_cast<std::size_t>(inEnd - in), cp);
-            if (len == 0) {
-                *out++ = kCp1258[*in - 0x80];
-                ++in;
-            } else if (cp < 0x10000) {
-                *out++ = static_cast<char16_t>(cp);
-                in += len;
-            } else {
-                if (outEnd - out < 2) {
-                    break;
-                }
-                *out++ = utf8::HighSurrogateOf(cp);
-                *out++ = utf8::LowSurrogateOf(cp);
-                in += len;
-            }
-        }
+        DecodeSingleBytes(in, m_bytes.get() + m_byteLen, out, m_units.get() + m_capacity, m_atEnd);
         const auto produced = static_cast<std::size_t>(out - (m_units.get() + m_len));
         m_bytePos = static_cast<std::size_t>(in - m_bytes.get());
         m_len += produced;
@@ -311,6 +277,92 @@ bool TextFile::FillSingleByte() {
             return true;
         }
     }
+}
+
+void TextFile::DecodeSingleBytes(const unsigned char*& in, const unsigned char* inEnd,
+                                 char16_t*& out, char16_t* outEnd, bool atEnd) {
+    while (in != inEnd && out != outEnd) {
+        const std::size_t ascii =
+            WidenAscii(in,
+                       std::min<std::size_t>(static_cast<std::size_t>(inEnd - in),
+                                             static_cast<std::size_t>(outEnd - out)),
+                       out);
+        in += ascii;
+        out += ascii;
+        if (in == inEnd || out == outEnd) {
+            break;
+        }
+        // A byte of 0x80 or above: a UTF-8 sequence when the bytes form one, else Windows-1258.
+        if (inEnd - in < 4 && !atEnd) {
+            break;
+        }
+        char32_t cp = 0;
+        const std::size_t len = utf8::Decode(in, static_cast<std::size_t>(inEnd - in), cp);
+        if (len == 0) {
+            *out++ = kCp1258[*in - 0x80];
+            ++in;
+        } else if (cp < 0x10000) {
+            *out++ = static_cast<char16_t>(cp);
+            in += len;
+        } else {
+            if (outEnd - out < 2) {
+                break;
+            }
+            *out++ = utf8::HighSurrogateOf(cp);
+            *out++ = utf8::LowSurrogateOf(cp);
+            in += len;
+        }
+    }
+}
+
+bool TextFile::ReadWhole(WholeFile& whole) {
+    whole = WholeFile();
+    if (m_hFile < 0 || m_len != m_pos || m_oddByte) {
+        return false;
+    }
+    whole.wide = m_bUnicode != 0;
+    // The bytes Open has read already (single-byte mode), then the rest of the file until it
+    // ends (or a read fails, which counts as the end) whatever its size said at Open: the room
+    // grows if the file has grown since. In 16-bit mode the file is read straight into units.
+    const std::size_t held = m_byteLen - m_bytePos;
+    std::size_t capacity = std::max<std::size_t>(m_size, held) + 16;
+    std::unique_ptr<char16_t[]> room = std::make_unique_for_overwrite<char16_t[]>(capacity / 2);
+    capacity = 2 * (capacity / 2);
+    std::size_t length = held;
+    if (held > 0) {
+        std::memcpy(room.get(), m_bytes.get() + m_bytePos, held);
+    }
+    m_bytePos = m_byteLen = 0;
+    while (!m_atEnd) {
+        if (length == capacity) {
+            auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
+            std::memcpy(grown.get(), room.get(), length);
+            room = std::move(grown);
+            capacity *= 2;
+        }
+        length +=
+            ReadSome(reinterpret_cast<unsigned char*>(room.get()) + length, capacity - length);
+    }
+    whole.room = std::move(room);
+    if (whole.wide) {
+        // A half unit at the end is dropped, as reading by lines drops it.
+        whole.count = length / 2;
+        if (m_bigEndian != (std::endian::native == std::endian::big)) {
+            char16_t* const units = whole.room.get();
+            for (std::size_t i = 0; i < whole.count; ++i) {
+                units[i] = static_cast<char16_t>((units[i] >> 8) | (units[i] << 8));
+            }
+        }
+        return true;
+    }
+    const unsigned char* const bytes = whole.Bytes();
+    if (m_checkUtf8Mark && length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB &&
+        bytes[2] == 0xBF) {
+        whole.begin = 3;
+    }
+    m_checkUtf8Mark = false;
+    whole.count = length;
+    return true;
 }
 
 bool TextFile::ReadLine(CStringView& line) {

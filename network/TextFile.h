@@ -31,6 +31,31 @@ public:
     // end when nothing is left.
     bool ReadLines(CStringView& text);
     void Close();
+
+    // The whole of a file, for a reader that cuts it into lines itself: in 16-bit mode its units
+    // after the order mark, in the machine's byte order (a last half unit dropped); in
+    // single-byte mode its bytes after any UTF-8 order mark, to be decoded by DecodeSingleBytes.
+    // Cut after any line feed, each piece decodes to the units its part of the file gives.
+    struct WholeFile {
+        bool wide = false;
+        std::unique_ptr<char16_t[]> room; // the units, or the bytes
+        std::size_t begin = 0;            // where they start
+        std::size_t count = 0;            // where they end
+        const char16_t* Units() const { return room.get(); }
+        const unsigned char* Bytes() const {
+            return reinterpret_cast<const unsigned char*>(room.get());
+        }
+    };
+    // Reads the rest of the open file into `whole`, before any line is read. False, and
+    // nothing read, when no file is open or lines were read already.
+    bool ReadWhole(WholeFile& whole);
+    // Decodes single-byte text from `in` into `out` (UTF-8 where the bytes form it, otherwise
+    // Windows-1258), up to `inEnd` or until `outEnd` leaves no room; unless `atEnd`, it stops
+    // before a byte of 0x80 or above that has fewer than three bytes after it. Moves `in` and
+    // `out` past what it decoded. An output as long as the input always has room.
+    static void DecodeSingleBytes(const unsigned char*& in, const unsigned char* inEnd,
+                                  char16_t*& out, char16_t* outEnd, bool atEnd);
+
     // Where the first LF or CR of `text` stands; text.size() when there is none.
     static std::size_t FindLineEnd(CStringView text);
 

@@ -1,0 +1,170 @@
+// A load on several threads must give the network of a load on one, to the byte: the route lines
+// in order with their numbers and stops, the stop table, the nodes and every edge in order. The
+// files below are loaded both ways, the threads forced on however small the file, and with more
+// threads than lines, so that pieces end in every place a file lets them.
+#include "base/StringOps.h"
+#include "network/BusGraph.h"
+#include "testing/NetworkChecks.h"
+#include "testing/NetworkGenerator.h"
+#include "testing/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using testsupport::NetworkInvariantsHold;
+using testsupport::TempDir;
+using testsupport::Utf16LE;
+
+namespace {
+
+// Everything a load leaves, field by field: the first difference is named.
+::testing::AssertionResult SameNetwork(const BUS::BusGraph& one, const BUS::BusGraph& other) {
+    if (one.m_paths.size() != other.m_paths.size()) {
+        return ::testing::AssertionFailure()
+               << "lines: " << one.m_paths.size() << " and " << other.m_paths.size();
+    }
+    for (std::size_t l = 0; l < one.m_paths.size(); ++l) {
+        const BUS::BusPath& a = *one.m_paths[l];
+        const BUS::BusPath& b = *other.m_paths[l];
+        if (a.m_nNumber != b.m_nNumber || a.m_stops.size() != b.m_stops.size()) {
+            return ::testing::AssertionFailure() << "line " << l << " differs";
+        }
+        for (std::size_t j = 0; j < a.m_stops.size(); ++j) {
+            if (a.m_stops.Number(j) != b.m_stops.Number(j) || a.m_stops[j] != b.m_stops[j]) {
+                return ::testing::AssertionFailure() << "stop " << j << " of line " << l;
+            }
+        }
+    }
+    if (one.m_stopNames.size() != other.m_stopNames.size()) {
+        return ::testing::AssertionFailure()
+               << "stops: " << one.m_stopNames.size() << " and " << other.m_stopNames.size();
+    }
+    for (std::size_t i = 0; i < one.m_stopNames.size(); ++i) {
+        if (one.m_stopNames[i] != other.m_stopNames[i]) {
+            return ::testing::AssertionFailure()
+                   << "stop " << i + 1 << ": " << testsupport::Utf8(one.m_stopNames[i]) << " and "
+                   << testsupport::Utf8(other.m_stopNames[i]);
+        }
+    }
+    const auto& nodes = one.m_dijkstra.nodes;
+    const auto& otherNodes = other.m_dijkstra.nodes;
+    if (nodes.size() != otherNodes.size()) {
+        return ::testing::AssertionFailure() << "nodes differ in number";
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].number != otherNodes[i].number || nodes[i].route != otherNodes[i].route) {
+            return ::testing::AssertionFailure() << "node " << i;
+        }
+    }
+    if (testsupport::Edges(one) != testsupport::Edges(other)) {
+        return ::testing::AssertionFailure() << "the edges differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Files {
+    const char* name;
+    std::vector<std::string> contents; // one file each; "" where a path names no file
+};
+
+std::string Lines(const std::string& line, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += std::to_string(i) + line;
+    }
+    return text;
+}
+
+const Files kFiles[] = {
+    {"Utf16CrLf", {"\xFF\xFE" + Utf16LE("1\tP - Q - R\r\n1\tR - Q - P\r\n2\tQ-X\r\n")}},
+    {"Utf16BigEndian",
+     {"\xFE\xFF" + std::string("\0"
+                               "5\0\t\0A\0-\0B\0\n\0"
+                               "6\0\t\0B\0-\0"
+                               "C",
+                               24)}},
+    {"Utf16OddLength", {"\xFF\xFE" + Utf16LE("7\tA-B\n8\tB-C") + "x"}},
+    {"AsciiLoneCrSwallowsAUnit", {"1\tA-B\r2\tB-C\n\r3\tC-D\r\r\n4\tD-A"}},
+    {"Utf8WithMark",
+     {"\xEF\xBB\xBF"
+      "1\tBến Thành - Chợ Lớn\n2\tChợ Lớn - Bến Thành\n"}},
+    {"Utf8AndWindows1258",
+     {"1\t\xC3\xA2 - \xE2\x82\xAC - \xF0\x9F\x9A\x8C\n2\t\xE2\x82 - \xD0\n"
+      "3\t\xF0\x9F\x9A\n4\t\xC3\n"}},
+    {"FullStopsBlanksAndEmptyNames",
+     {"1\tBx. - Bx - . . -  - -b\n\n   \n\tA-B\nno tab here\nx7\tA--B\t ignored\n5\t\t\n"
+      "-3\tA\n99999999999\tB-A\n"}},
+    {"EmptyFile", {""}},
+    {"SeveralFilesSomeUnopened",
+     {"1\tP-Q\n", "", "\xFF\xFE" + Utf16LE("1\tQ-P\r\n2\tZ-P\r\n"), "3\tP-Z"}},
+    {"ManyLinesSharedNames", {Lines("\tTrạm A - Trạm B - Chợ - Trạm A - Bến xe 12\n", 300)}},
+    {"OneLongLine", {"9\t" + Lines(" Cầu -", 2000)}},
+};
+
+class ThreadedLoad : public ::testing::TestWithParam<Files> {};
+
+TEST_P(ThreadedLoad, GivesTheNetworkOfOneThread) {
+    TempDir dir;
+    std::vector<CString> paths;
+    for (std::size_t f = 0; f < GetParam().contents.size(); ++f) {
+        const std::string& bytes = GetParam().contents[f];
+        const std::string name = "city" + std::to_string(f) + ".txt";
+        paths.push_back(text::FromNativeBytes(bytes.empty() && f > 0
+                                                  ? (dir.Path() / ("missing-" + name)).string()
+                                                  : dir.Write(name, bytes)));
+    }
+    BUS::BusGraph single;
+    BUS::LoadOptions one;
+    one.threads = 1;
+    const BUS::LoadReport singleReport = single.LoadFiles(paths, one);
+    ASSERT_TRUE(NetworkInvariantsHold(single));
+    for (const unsigned threads : {2u, 3u, 8u, 40u}) {
+        SCOPED_TRACE(threads);
+        BUS::BusGraph graph;
+        BUS::LoadOptions many;
+        many.threads = threads;
+        many.parallelFrom = 0;
+        const BUS::LoadReport report = graph.LoadFiles(paths, many);
+        EXPECT_EQ(report.unopened, singleReport.unopened);
+        EXPECT_TRUE(SameNetwork(graph, single));
+        EXPECT_TRUE(NetworkInvariantsHold(graph));
+        // Loaded again into the same network: nothing of the first load stays.
+        graph.LoadFiles(paths, many);
+        EXPECT_TRUE(SameNetwork(graph, single));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ThreadedLoad, ::testing::ValuesIn(kFiles),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The generated large network, as big as the files the threads are for, in both encodings:
+// whole, in pieces, with the names gathered in ranges that each hold thousands of them.
+TEST(ThreadedLoadLarge, GivesTheNetworkOfOneThread) {
+    TempDir dir;
+    const std::string wide = netgen::RouteFileBytes(netgen::Large());
+    // The same text one byte per character where it can be, to be decoded in pieces.
+    std::u16string units((wide.size() - 2) / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(wide[2 + 2 * i]) |
+                                         static_cast<unsigned char>(wide[3 + 2 * i]) << 8);
+    }
+    const std::string narrow = "\xEF\xBB\xBF" + testsupport::Utf8(units);
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::string>{"wide.txt", wide}, {"narrow.txt", narrow}}) {
+        SCOPED_TRACE(name);
+        const std::vector<CString> paths = {text::FromNativeBytes(dir.Write(name, bytes))};
+        BUS::BusGraph single;
+        BUS::LoadOptions one;
+        one.threads = 1;
+        single.LoadFiles(paths, one);
+        ASSERT_GT(single.m_stopNames.size(), 50000u);
+        BUS::BusGraph graph;
+        BUS::LoadOptions many;
+        many.threads = 4;
+        graph.LoadFiles(paths, many);
+        EXPECT_TRUE(SameNetwork(graph, single));
+    }
+}
+
+} // namespace
