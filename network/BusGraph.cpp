@@ -89,9 +89,15 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths, const LoadOpti
     m_stopNames.clear();
     m_lineStops = {};
     if (const unsigned threads = ThreadsFor(paths, options); threads > 1) {
-        LoadOnThreads(paths, threads, report);
-        m_generation = NextGeneration();
-        return report;
+        if (LoadOnThreads(paths, threads, options, report)) {
+            m_generation = NextGeneration();
+            return report;
+        }
+        report = LoadReport();
+        RemoveAllPaths();
+        m_dijkstra.Clear();
+        m_stopNames.clear();
+        m_lineStops = {};
     }
 
     // Every stop of every line, in load order, as its id in the name table.

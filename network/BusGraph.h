@@ -39,6 +39,8 @@ struct LoadOptions {
     // they save. Files of more are too, so that they are read in blocks instead of whole.
     std::size_t parallelFrom = std::size_t(1) << 21;
     std::size_t parallelUpTo = std::size_t(64) << 20;
+    // The least bytes of a file each thread reads (fewer only where the file is smaller).
+    std::size_t pieceBytes = std::size_t(1) << 16;
 };
 inline constexpr unsigned kMostLoadThreads = 8;
 
@@ -83,8 +85,11 @@ private:
     // of each line.
     // The threads a load of `paths` uses; 1 where threads do not pay.
     static unsigned ThreadsFor(const std::vector<CString>& paths, const LoadOptions& options);
-    // The load on `threads` threads (ParallelLoad.cpp), into an emptied network.
-    void LoadOnThreads(const std::vector<CString>& paths, unsigned threads, LoadReport& report);
+    // The load on `threads` threads (ParallelLoad.cpp), into an emptied network. False, the
+    // network left empty, when a file could not be read whole (a read failed, or it shrank):
+    // the load on one thread then says what is read of it.
+    bool LoadOnThreads(const std::vector<CString>& paths, unsigned threads,
+                       const LoadOptions& options, LoadReport& report);
     void BuildStopTable(StopNameTable&& names, std::vector<std::uint32_t>&& lineStops,
                         const std::vector<std::uint32_t>& lineSizes);
 };

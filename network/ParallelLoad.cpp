@@ -23,64 +23,126 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace BUS {
 
 namespace {
 
-// Runs task(0) … task(count - 1) on up to `threads` threads, this one among them, and returns
-// once all are done. The first exception a task throws stops the tasks not yet started and is
-// thrown again here, after every thread has ended.
-template <typename Task>
-void RunTasks(std::size_t count, unsigned threads, Task&& task) {
-    if (count == 0) {
-        return;
+// Threads kept for the steps of one load: Run hands each step's tasks out to them and to the
+// caller's thread, and returns once all are done. Starting threads once rather than for every
+// step saves their start-up a few times over.
+class Workers {
+public:
+    explicit Workers(unsigned threads) {
+        m_threads.reserve(threads > 0 ? threads - 1 : 0);
+        for (unsigned k = 1; k < threads; ++k) {
+            try {
+                m_threads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the ones there are do the work
+            }
+        }
     }
-    std::atomic<std::size_t> next{0};
-    std::mutex errorLock;
-    std::exception_ptr error;
-    const auto work = [&] {
+    ~Workers() {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) {
+            thread.join();
+        }
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Runs task(0) … task(count - 1). The first exception a task throws stops the tasks not yet
+    // started and is thrown again here, once no thread runs a task of the step any more.
+    void Run(std::size_t count, const std::function<void(std::size_t)>& task) {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_task = &task;
+            m_count = count;
+            m_next.store(0);
+            m_error = nullptr;
+            m_busy = m_threads.size();
+            ++m_step;
+        }
+        m_wake.notify_all();
+        Work(task, count);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_task = nullptr;
+        if (m_error) {
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        }
+    }
+
+private:
+    void Work(const std::function<void(std::size_t)>& task, std::size_t count) {
         for (;;) {
-            const std::size_t i = next.fetch_add(1);
+            const std::size_t i = m_next.fetch_add(1);
             if (i >= count) {
                 return;
             }
             try {
                 task(i);
             } catch (...) {
-                const std::lock_guard<std::mutex> lock(errorLock);
-                if (!error) {
-                    error = std::current_exception();
+                const std::lock_guard<std::mutex> lock(m_lock);
+                if (!m_error) {
+                    m_error = std::current_exception();
                 }
-                next.store(count);
+                m_next.store(count);
                 return;
             }
         }
-    };
-    std::vector<std::thread> pool;
-    const std::size_t helpers = std::min<std::size_t>(threads, count) - 1;
-    pool.reserve(helpers);
-    for (std::size_t k = 0; k < helpers; ++k) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones there are do the work
+    }
+
+    void Serve() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(std::size_t)>* task = nullptr;
+            std::size_t count = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_wake.wait(lock, [&] { return m_stop || m_step != seen; });
+                if (m_stop) {
+                    return;
+                }
+                seen = m_step;
+                task = m_task;
+                count = m_count;
+            }
+            Work(*task, count);
+            {
+                const std::lock_guard<std::mutex> lock(m_lock);
+                --m_busy;
+            }
+            m_done.notify_one();
         }
     }
-    work();
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-}
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const std::function<void(std::size_t)>* m_task = nullptr;
+    std::size_t m_count = 0;
+    std::atomic<std::size_t> m_next{0};
+    std::exception_ptr m_error;
+    std::size_t m_busy = 0;
+    std::uint64_t m_step = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
 
 // The first eight units of a name, zeros past its end, as two numbers whose order is the
 // ordinal order of those units: names whose keys differ are in the order of their keys.
@@ -122,11 +184,18 @@ Key KeyOf(CStringView name) {
 // A piece of one file: whole lines, the last one ending the file or with its line end. Each
 // piece is written by one thread at a time: it fills cache lines of its own (as does each
 // range), so that threads writing neighbours do not take a line from each other.
+//
+// Its place: the bytes [from, to) of the file, moved to line starts. A piece begins after the
+// first line feed at or after the unit before `from` (the first piece at the text's start) and
+// ends after the first line feed at or after the unit before `to` (the last one at the end of
+// the file): so every line is in exactly one piece, and a piece that no line starts in is empty.
 struct alignas(64) Piece {
-    // The file's units (16-bit mode), or its bytes, to be decoded (single-byte mode).
-    const char16_t* units = nullptr;
-    const unsigned char* bytes = nullptr;
-    std::size_t count = 0;
+    const TextFile* file = nullptr;
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool first = false;
+    bool last = false;
+    bool failed = false; // a read failed, or the file ended before `to`
 
     // Its names, each once, while they are at hand, and the id there of each stop of its lines.
     StopNameTable table;
@@ -149,24 +218,6 @@ struct alignas(64) Range {
     std::size_t firstUnit = 0;           // where its names begin in the stop table's units
 };
 
-// Cuts [0, count) of a file into about `want` pieces after line feeds (or at its end).
-template <typename Unit>
-std::vector<std::pair<std::size_t, std::size_t>> CutAtLineFeeds(const Unit* p, std::size_t count,
-                                                                std::size_t want) {
-    std::vector<std::pair<std::size_t, std::size_t>> cuts;
-    const std::size_t step = std::max<std::size_t>(count / std::max<std::size_t>(want, 1), 1);
-    std::size_t begin = 0;
-    while (begin < count) {
-        std::size_t end = std::min(count, begin + step);
-        while (end < count && p[end - 1] != Unit('\n')) {
-            ++end;
-        }
-        cuts.emplace_back(begin, end);
-        begin = end;
-    }
-    return cuts;
-}
-
 // The range of a name: how many bounds are at or below its key.
 std::uint8_t RangeOf(const std::vector<Key>& bounds, const Key& key) {
     std::uint8_t r = 0;
@@ -176,19 +227,129 @@ std::uint8_t RangeOf(const std::vector<Key>& bounds, const Key& key) {
     return r;
 }
 
-// Decodes a piece where it must be, cuts it into lines and stops, gathers its names (while
-// they are in the cache) and tells each name's range.
-void ReadPiece(Piece& piece, const std::vector<Key>& bounds) {
-    CStringView text;
-    std::unique_ptr<char16_t[]> decoded;
-    if (piece.bytes != nullptr) {
-        decoded = std::make_unique_for_overwrite<char16_t[]>(piece.count + 1);
-        const unsigned char* in = piece.bytes;
-        char16_t* out = decoded.get();
-        TextFile::DecodeSingleBytes(in, piece.bytes + piece.count, out, out + piece.count, true);
-        text = CStringView(decoded.get(), static_cast<std::size_t>(out - decoded.get()));
+// Reads the bytes of a piece, and its text: the units from the line start after its beginning
+// to the line start after its end. False when a read fails or the file ends before the piece.
+bool ReadPieceText(Piece& piece, std::unique_ptr<char16_t[]>& room,
+                   std::unique_ptr<char16_t[]>& decoded, CStringView& text) {
+    const TextFile& file = *piece.file;
+    const bool wide = file.IsUnicode();
+    const std::size_t unit = wide ? 2 : 1;
+    const std::size_t readFrom = piece.first ? piece.from : piece.from - unit;
+    // The room is counted in bytes and held as units, so that 16-bit text is read into place.
+    std::size_t capacity = piece.to - readFrom + 64;
+    capacity += capacity % 2;
+    room = std::make_unique_for_overwrite<char16_t[]>(capacity / 2);
+    std::size_t got = 0;
+    bool failed = false;
+    const auto more = [&](std::size_t n) {
+        if (capacity - got < n) {
+            const std::size_t grown = std::max(2 * capacity, got + n + (got + n) % 2);
+            auto larger = std::make_unique_for_overwrite<char16_t[]>(grown / 2);
+            std::memcpy(larger.get(), room.get(), got);
+            room = std::move(larger);
+            capacity = grown;
+        }
+        const std::size_t r = file.ReadAt(
+            readFrom + got, reinterpret_cast<unsigned char*>(room.get()) + got, n, failed);
+        got += r;
+        return r;
+    };
+    const std::size_t nominal = piece.to - readFrom;
+    if (more(nominal) < nominal || failed) {
+        return false;
+    }
+    constexpr std::size_t kMore = std::size_t(1) << 16;
+    if (piece.last) {
+        // The file may have grown since it was opened: all of it is read.
+        while (more(kMore) > 0) {
+        }
+        if (failed) {
+            return false;
+        }
+    }
+    // The units read so far, swapped where the file's byte order is not the machine's.
+    std::size_t units = got / unit;
+    std::size_t swapped = 0;
+    const auto swap = [&] {
+        if (wide && file.IsBigEndian() != (std::endian::native == std::endian::big)) {
+            char16_t* const u = room.get();
+            for (; swapped < units; ++swapped) {
+                u[swapped] = static_cast<char16_t>((u[swapped] >> 8) | (u[swapped] << 8));
+            }
+        }
+    };
+    swap();
+    const auto unitAt = [&](std::size_t i) -> char16_t {
+        return wide ? room[i] : reinterpret_cast<const unsigned char*>(room.get())[i];
+    };
+    const auto findLineFeed = [&](std::size_t i) {
+        while (i < units && unitAt(i) != u'\n') {
+            ++i;
+        }
+        return i;
+    };
+    // The piece's last unit before `to`, as an index; the line feed that ends it is the first at
+    // or after it.
+    const std::size_t lastOwn = nominal / unit - 1;
+    std::size_t begin = 0;
+    if (piece.first) {
+        // The order mark may run past a piece of a byte or two.
+        if (!wide && !piece.last && units < 3) {
+            more(3 - units);
+            if (failed) {
+                return false;
+            }
+            units = got;
+        }
+        if (!wide && units >= 3 && unitAt(0) == 0xEF && unitAt(1) == 0xBB && unitAt(2) == 0xBF) {
+            begin = 3;
+        }
     } else {
-        text = CStringView(piece.units, piece.count);
+        const std::size_t lineFeed = findLineFeed(0);
+        if (lineFeed == units || (!piece.last && lineFeed >= lastOwn)) {
+            text = CStringView();
+            return true; // no line starts in it
+        }
+        begin = lineFeed + 1;
+    }
+    std::size_t end = units;
+    if (!piece.last) {
+        std::size_t lineFeed = findLineFeed(std::max(begin, lastOwn));
+        while (lineFeed == units) {
+            const std::size_t r = more(kMore);
+            if (failed) {
+                return false;
+            }
+            if (r == 0) {
+                break;
+            }
+            units = got / unit;
+            swap();
+            lineFeed = findLineFeed(lineFeed);
+        }
+        end = lineFeed == units ? units : lineFeed + 1;
+    }
+    if (wide) {
+        text = CStringView(room.get() + begin, end - begin);
+        return true;
+    }
+    decoded = std::make_unique_for_overwrite<char16_t[]>(end - begin + 1);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(room.get()) + begin;
+    char16_t* out = decoded.get();
+    TextFile::DecodeSingleBytes(in, in + (end - begin), out, out + (end - begin), true);
+    text = CStringView(decoded.get(), static_cast<std::size_t>(out - decoded.get()));
+    return true;
+}
+
+// Reads a piece, cuts it into lines and stops, and gathers its names while they are in the
+// cache.
+void ReadPiece(Piece& piece) {
+    std::unique_ptr<char16_t[]> room;
+    std::unique_ptr<char16_t[]> decoded;
+    CStringView text;
+    if (!ReadPieceText(piece, room, decoded, text)) {
+        piece.failed = true;
+        return;
     }
     StopNameTable table;
     std::vector<std::uint32_t> stopIds;
@@ -200,10 +361,10 @@ void ReadPiece(Piece& piece, const std::vector<Key>& bounds) {
     constexpr std::size_t kBatch = 2048;
     std::vector<CStringView> batch;
     batch.reserve(kBatch + 64);
-    LineRoom room;
+    LineRoom lineRoom;
     RouteLine line;
     CutRouteLines(
-        text, room, line,
+        text, lineRoom, line,
         [&](int route, std::size_t stops) {
             lines.emplace_back(route, static_cast<std::uint32_t>(stops));
             if (batch.size() >= kBatch) {
@@ -214,62 +375,25 @@ void ReadPiece(Piece& piece, const std::vector<Key>& bounds) {
         [&](CStringView name) { batch.push_back(name); });
     table.InternAll(batch, stopIds);
     table.DropLookups();
-    std::vector<std::vector<std::uint32_t>> inRange(bounds.size() + 1);
-    for (std::uint32_t id = 0; id < table.Size(); ++id) {
-        inRange[RangeOf(bounds, KeyOf(table.Name(id)))].push_back(id);
-    }
     piece.table = std::move(table);
     piece.stopIds = std::move(stopIds);
     piece.lines = std::move(lines);
-    piece.inRange = std::move(inRange);
 }
 
-// A name near `at` in a file's text, for a sample: the piece after the next hyphen or tab, up
-// to the next one or a line end, cleaned as the loader cleans it (a piece cut short by the
-// window is good enough for a sample).
-template <typename Unit>
-Key SampleAt(const Unit* p, std::size_t count, std::size_t at) {
-    constexpr std::size_t kWindow = 48;
-    const auto isCut = [](Unit u) {
-        return u == Unit('-') || u == Unit('\t') || u == Unit('\r') || u == Unit('\n');
-    };
-    std::size_t begin = at;
-    while (begin < count && begin < at + 4 * kWindow && !isCut(p[begin])) {
-        ++begin;
+// The bounds between `count` ranges of about as many names each, from a sample of the
+// pieces' names.
+std::vector<Key> RangeBounds(const std::vector<Piece>& pieces, std::size_t count) {
+    std::size_t names = 0;
+    for (const Piece& piece : pieces) {
+        names += piece.table.Size();
     }
-    ++begin;
-    std::size_t end = begin;
-    while (end < count && end < begin + kWindow && !isCut(p[end])) {
-        ++end;
-    }
-    if (begin >= count) {
-        return Key();
-    }
-    char16_t units[kWindow];
-    char16_t* out = units;
-    if constexpr (sizeof(Unit) == 1) {
-        const unsigned char* in = p + begin;
-        TextFile::DecodeSingleBytes(in, p + end, out, units + kWindow, true);
-    } else {
-        out = std::copy(p + begin, p + end, units);
-    }
-    char16_t room[kWindow];
-    return KeyOf(CleanStopName(CStringView(units, static_cast<std::size_t>(out - units)), room));
-}
-
-// The bounds between `count` ranges of about as many stops each, from a sample of the names
-// spread over the files.
-std::vector<Key> RangeBounds(const std::vector<TextFile::WholeFile>& files, std::size_t total,
-                             std::size_t count) {
-    constexpr std::size_t kSamples = 1024;
+    constexpr std::size_t kSamples = 2048;
+    const std::size_t step = std::max<std::size_t>(names / kSamples, 1);
     std::vector<Key> sample;
-    for (const TextFile::WholeFile& file : files) {
-        const std::size_t size = file.count - file.begin;
-        const std::size_t want = total == 0 ? 0 : kSamples * size / total + 1;
-        for (std::size_t k = 0; k < want; ++k) {
-            const std::size_t at = size * k / want;
-            sample.push_back(file.wide ? SampleAt(file.Units(), file.count, at)
-                                       : SampleAt(file.Bytes() + file.begin, size, at));
+    for (const Piece& piece : pieces) {
+        for (std::uint32_t id = 0; id < piece.table.Size();
+             id += static_cast<std::uint32_t>(step)) {
+            sample.push_back(KeyOf(piece.table.Name(id)));
         }
     }
     std::sort(sample.begin(), sample.end());
@@ -300,63 +424,67 @@ unsigned BusGraph::ThreadsFor(const std::vector<CString>& paths, const LoadOptio
     return bytes >= options.parallelFrom && bytes <= options.parallelUpTo ? threads : 1;
 }
 
-void BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads,
-                             LoadReport& report) {
-    // The files whole, read one after the other (as the reading of one file would be).
-    std::vector<TextFile::WholeFile> files;
-    {
-        TextFile reader;
-        for (std::size_t p = 0; p < paths.size(); ++p) {
-            TextFile::WholeFile whole;
-            if (!reader.Open(paths[p]) || !reader.ReadWhole(whole)) {
-                report.unopened.push_back(p);
-                reader.Close();
-                continue;
-            }
-            reader.Close();
-            files.push_back(std::move(whole));
-        }
-    }
-    std::size_t total = 0;
+bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads,
+                             const LoadOptions& options, LoadReport& report) {
+    // The files, opened one after the other (as the load on one thread opens them), and cut
+    // into pieces of about the same size.
+    std::vector<std::unique_ptr<TextFile>> files;
     std::size_t bytes = 0;
-    for (const TextFile::WholeFile& file : files) {
-        total += file.count - file.begin;
-        bytes += (file.count - file.begin) * (file.wide ? 2 : 1);
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        auto file = std::make_unique<TextFile>();
+        if (!file->Open(paths[p])) {
+            report.unopened.push_back(p);
+            continue;
+        }
+        bytes += file->SizeInBytes();
+        files.push_back(std::move(file));
     }
+    Workers workers(threads);
     // Two pieces per thread, so that a thread that ends early takes another.
     const std::size_t wantPieces = 2 * static_cast<std::size_t>(threads);
     std::vector<Piece> pieces;
-    for (const TextFile::WholeFile& file : files) {
-        const std::size_t size = file.count - file.begin;
-        const std::size_t want = total == 0 ? 1 : (wantPieces * size + total - 1) / total;
-        if (file.wide) {
-            for (const auto& [begin, end] : CutAtLineFeeds(file.Units(), file.count, want)) {
-                Piece& piece = pieces.emplace_back();
-                piece.units = file.Units() + begin;
-                piece.count = end - begin;
-            }
-        } else {
-            const unsigned char* const first = file.Bytes() + file.begin;
-            for (const auto& [begin, end] : CutAtLineFeeds(first, size, want)) {
-                Piece& piece = pieces.emplace_back();
-                piece.bytes = first + begin;
-                piece.count = end - begin;
-            }
+    for (const auto& file : files) {
+        const std::size_t unit = file->IsUnicode() ? 2 : 1;
+        const std::size_t begin = file->IsUnicode() ? 2 : 0;
+        const std::size_t size = file->SizeInBytes();
+        const std::size_t units = size > begin ? (size - begin) / unit : 0;
+        std::size_t count = bytes == 0 ? 1 : (wantPieces * size + bytes - 1) / bytes;
+        count = std::clamp<std::size_t>(
+            std::min(count, units / std::max<std::size_t>(options.pieceBytes / unit, 1)), 1,
+            std::max<std::size_t>(units, 1));
+        for (std::size_t k = 0; k < count; ++k) {
+            Piece& piece = pieces.emplace_back();
+            piece.file = file.get();
+            piece.from = begin + unit * (units * k / count);
+            piece.to = begin + unit * (units * (k + 1) / count);
+            piece.first = k == 0;
+            piece.last = k + 1 == count;
+        }
+    }
+
+    workers.Run(pieces.size(), [&](std::size_t i) { ReadPiece(pieces[i]); });
+    files.clear();
+    for (const Piece& piece : pieces) {
+        if (piece.failed) {
+            return false;
         }
     }
 
     // As many ranges as threads (a range is known by one byte).
-    const std::vector<Key> bounds = RangeBounds(files, total, std::min<std::size_t>(threads, 255));
+    const std::vector<Key> bounds = RangeBounds(pieces, std::min<std::size_t>(threads, 255));
     const std::size_t rangeCount = bounds.size() + 1;
-    for (Piece& piece : pieces) {
+    workers.Run(pieces.size(), [&](std::size_t i) {
+        Piece& piece = pieces[i];
+        std::vector<std::vector<std::uint32_t>> inRange(rangeCount);
+        for (std::uint32_t id = 0; id < piece.table.Size(); ++id) {
+            inRange[RangeOf(bounds, KeyOf(piece.table.Name(id)))].push_back(id);
+        }
+        piece.inRange = std::move(inRange);
         piece.rangeIds.resize(rangeCount);
-    }
-    RunTasks(pieces.size(), threads, [&](std::size_t i) { ReadPiece(pieces[i], bounds); });
-    // The texts are in the pieces' tables now.
-    files.clear();
+    });
 
     std::vector<Range> ranges(rangeCount);
-    RunTasks(rangeCount, threads, [&](std::size_t r) {
+    workers.Run(rangeCount, [&](std::size_t r) {
         Range& range = ranges[r];
         // As many names as a one-thread load would expect of the whole, shared out.
         range.table.Reserve(bytes / 128 / rangeCount);
@@ -401,7 +529,7 @@ void BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         units += range.units;
     }
     m_stopNames.Reserve(names, units);
-    RunTasks(rangeCount, threads, [&](std::size_t r) {
+    workers.Run(rangeCount, [&](std::size_t r) {
         Range& range = ranges[r];
         range.numberOf.resize(range.sorted.size());
         std::size_t at = range.firstUnit;
@@ -416,8 +544,39 @@ void BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
     });
     m_stopNames.SetSize(names);
 
+    // Beside the stops of each piece turned into numbers, two tasks that need nothing of them:
+    // the nodes, and the route lines (whose stops are read through the numbers later).
     m_lineStops.resize(stops);
-    RunTasks(pieces.size(), threads, [&](std::size_t i) {
+    std::size_t lineCount = 0;
+    for (const Piece& piece : pieces) {
+        lineCount += piece.lines.size();
+    }
+    // Those two first, as they are the longest.
+    constexpr std::size_t addNodes = 0;
+    constexpr std::size_t addLines = 1;
+    workers.Run(pieces.size() + 2, [&](std::size_t task) {
+        const std::size_t i = task - 2;
+        if (task == addNodes) {
+            m_dijkstra.nodes.reserve(names);
+            for (std::size_t n = 0; n < names; ++n) {
+                m_dijkstra.AddNode(static_cast<int>(n + 1));
+            }
+            return;
+        }
+        if (task == addLines) {
+            m_paths.reserve(lineCount);
+            std::size_t at = 0;
+            for (const Piece& piece : pieces) {
+                for (const auto& [route, count] : piece.lines) {
+                    auto path = std::make_unique<BusPath>();
+                    path->m_nNumber = route;
+                    path->m_stops = LineStops(&m_stopNames, m_lineStops.data() + at, count);
+                    at += count;
+                    m_paths.push_back(std::move(path));
+                }
+            }
+            return;
+        }
         Piece& piece = pieces[i];
         std::vector<std::uint32_t> numberOf(piece.nameCount);
         for (std::size_t r = 0; r < rangeCount; ++r) {
@@ -437,32 +596,19 @@ void BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
     });
     ranges.clear();
 
-    m_dijkstra.nodes.reserve(names);
-    for (std::size_t i = 0; i < names; ++i) {
-        m_dijkstra.AddNode(static_cast<int>(i + 1));
-    }
-    // The route lines, and one edge per pair of consecutive stops, lines in file order.
-    std::size_t lineCount = 0;
-    for (const Piece& piece : pieces) {
-        lineCount += piece.lines.size();
-    }
-    m_paths.reserve(lineCount);
+    // One edge per pair of consecutive stops, lines in file order.
     m_dijkstra.edges.reserve(stops);
     const std::uint32_t* const numbers = m_lineStops.data();
     std::size_t at = 0;
-    for (const Piece& piece : pieces) {
-        for (const auto& [route, count] : piece.lines) {
-            auto path = std::make_unique<BusPath>();
-            path->m_nNumber = route;
-            path->m_stops = LineStops(&m_stopNames, numbers + at, count);
-            for (std::size_t j = 1; j < count; ++j) {
-                m_dijkstra.AddEdge(static_cast<int>(numbers[at + j - 1]),
-                                   static_cast<int>(numbers[at + j]), route);
-            }
-            at += count;
-            m_paths.push_back(std::move(path));
+    for (const auto& path : m_paths) {
+        const std::size_t count = path->m_stops.size();
+        for (std::size_t j = 1; j < count; ++j) {
+            m_dijkstra.AddEdge(static_cast<int>(numbers[at + j - 1]),
+                               static_cast<int>(numbers[at + j]), path->m_nNumber);
         }
+        at += count;
     }
+    return true;
 }
 
 } // namespace BUS

@@ -315,54 +315,25 @@ void TextFile::DecodeSingleBytes(const unsigned char*& in, const unsigned char* 
     }
 }
 
-bool TextFile::ReadWhole(WholeFile& whole) {
-    whole = WholeFile();
-    if (m_hFile < 0 || m_len != m_pos || m_oddByte) {
-        return false;
-    }
-    whole.wide = m_bUnicode != 0;
-    // The bytes Open has read already (single-byte mode), then the rest of the file until it
-    // ends (or a read fails, which counts as the end) whatever its size said at Open: the room
-    // grows if the file has grown since. In 16-bit mode the file is read straight into units.
-    const std::size_t held = m_byteLen - m_bytePos;
-    std::size_t capacity = std::max<std::size_t>(m_size, held) + 16;
-    std::unique_ptr<char16_t[]> room = std::make_unique_for_overwrite<char16_t[]>(capacity / 2);
-    capacity = 2 * (capacity / 2);
-    std::size_t length = held;
-    if (held > 0) {
-        std::memcpy(room.get(), m_bytes.get() + m_bytePos, held);
-    }
-    m_bytePos = m_byteLen = 0;
-    while (!m_atEnd) {
-        if (length == capacity) {
-            auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
-            std::memcpy(grown.get(), room.get(), length);
-            room = std::move(grown);
-            capacity *= 2;
+std::size_t TextFile::ReadAt(std::size_t offset, unsigned char* into, std::size_t n,
+                             bool& failed) const {
+    std::size_t got = 0;
+    failed = false;
+    while (got < n) {
+        const ssize_t r = ::pread(m_hFile, into + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) {
+            continue;
         }
-        length +=
-            ReadSome(reinterpret_cast<unsigned char*>(room.get()) + length, capacity - length);
-    }
-    whole.room = std::move(room);
-    if (whole.wide) {
-        // A half unit at the end is dropped, as reading by lines drops it.
-        whole.count = length / 2;
-        if (m_bigEndian != (std::endian::native == std::endian::big)) {
-            char16_t* const units = whole.room.get();
-            for (std::size_t i = 0; i < whole.count; ++i) {
-                units[i] = static_cast<char16_t>((units[i] >> 8) | (units[i] << 8));
-            }
+        if (r < 0) {
+            failed = true;
+            break;
         }
-        return true;
+        if (r == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(r);
     }
-    const unsigned char* const bytes = whole.Bytes();
-    if (m_checkUtf8Mark && length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB &&
-        bytes[2] == 0xBF) {
-        whole.begin = 3;
-    }
-    m_checkUtf8Mark = false;
-    whole.count = length;
-    return true;
+    return got;
 }
 
 bool TextFile::ReadLine(CStringView& line) {

@@ -32,23 +32,13 @@ public:
     bool ReadLines(CStringView& text);
     void Close();
 
-    // The whole of a file, for a reader that cuts it into lines itself: in 16-bit mode its units
-    // after the order mark, in the machine's byte order (a last half unit dropped); in
-    // single-byte mode its bytes after any UTF-8 order mark, to be decoded by DecodeSingleBytes.
-    // Cut after any line feed, each piece decodes to the units its part of the file gives.
-    struct WholeFile {
-        bool wide = false;
-        std::unique_ptr<char16_t[]> room; // the units, or the bytes
-        std::size_t begin = 0;            // where they start
-        std::size_t count = 0;            // where they end
-        const char16_t* Units() const { return room.get(); }
-        const unsigned char* Bytes() const {
-            return reinterpret_cast<const unsigned char*>(room.get());
-        }
-    };
-    // Reads the rest of the open file into `whole`, before any line is read. False, and
-    // nothing read, when no file is open or lines were read already.
-    bool ReadWhole(WholeFile& whole);
+    // Reading the open file at any place, for readers that cut it into lines themselves, on
+    // several threads at once: up to `n` bytes from `offset` (counted from the file's first
+    // byte, whatever was read already), fewer at the end of the file; `failed` tells a read
+    // error. The text begins after the order mark in 16-bit mode (at byte 2), at byte 0 in
+    // single-byte mode, where a UTF-8 order mark is the reader's to drop.
+    std::size_t ReadAt(std::size_t offset, unsigned char* into, std::size_t n, bool& failed) const;
+    bool IsBigEndian() const { return m_bigEndian; }
     // Decodes single-byte text from `in` into `out` (UTF-8 where the bytes form it, otherwise
     // Windows-1258), up to `inEnd` or until `outEnd` leaves no room; unless `atEnd`, it stops
     // before a byte of 0x80 or above that has fewer than three bytes after it. Moves `in` and

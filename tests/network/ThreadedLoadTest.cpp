@@ -1,7 +1,8 @@
 // A load on several threads must give the network of a load on one, to the byte: the route lines
 // in order with their numbers and stops, the stop table, the nodes and every edge in order. The
-// files below are loaded both ways, the threads forced on however small the file, and with more
-// threads than lines, so that pieces end in every place a file lets them.
+// files below are loaded both ways, the threads forced on however small the file, in pieces of a
+// few bytes and with more threads than lines, so that pieces begin and end in every place a file
+// lets them: inside a CR LF, a UTF-8 sequence, an order mark, a unit of a 16-bit file.
 #include "base/StringOps.h"
 #include "network/BusGraph.h"
 #include "testing/NetworkChecks.h"
@@ -119,12 +120,14 @@ TEST_P(ThreadedLoad, GivesTheNetworkOfOneThread) {
     one.threads = 1;
     const BUS::LoadReport singleReport = single.LoadFiles(paths, one);
     ASSERT_TRUE(NetworkInvariantsHold(single));
-    for (const unsigned threads : {2u, 3u, 8u, 40u}) {
-        SCOPED_TRACE(threads);
+    for (const auto& [threads, pieceBytes] : std::vector<std::pair<unsigned, std::size_t>>{
+             {2, 1}, {3, 2}, {8, 1}, {8, 3}, {40, 1}, {40, 7}, {4, 1 << 16}}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, pieces of " << pieceBytes);
         BUS::BusGraph graph;
         BUS::LoadOptions many;
         many.threads = threads;
         many.parallelFrom = 0;
+        many.pieceBytes = pieceBytes;
         const BUS::LoadReport report = graph.LoadFiles(paths, many);
         EXPECT_EQ(report.unopened, singleReport.unopened);
         EXPECT_TRUE(SameNetwork(graph, single));
