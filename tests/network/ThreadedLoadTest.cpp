@@ -84,7 +84,7 @@ const Files kFiles[] = {
                                "5\0\t\0A\0-\0B\0\n\0"
                                "6\0\t\0B\0-\0"
                                "C",
-                               24)}},
+                               22)}},
     {"Utf16OddLength", {"\xFF\xFE" + Utf16LE("7\tA-B\n8\tB-C") + "x"}},
     {"AsciiLoneCrSwallowsAUnit", {"1\tA-B\r2\tB-C\n\r3\tC-D\r\r\n4\tD-A"}},
     {"Utf8WithMark",
