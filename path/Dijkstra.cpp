@@ -306,6 +306,143 @@ unsigned CDijkstra::IndexThreads(std::size_t edgeCount) const {
     return static_cast<unsigned>(std::min<std::size_t>({kMaxIndexThreads, cores, byEdges, pieces}));
 }
 
+namespace {
+
+// The shared state of a build of the edge index by several threads (CDijkstra::BuildInParallel):
+// what each thread reads, the tables it writes into, and the counters by which the threads hand
+// out the work. Held by every thread through a shared pointer, so that a thread that starts late,
+// when there is nothing left to do, finds it still there; such a thread leaves without touching
+// the tables.
+struct IndexCrew {
+    // Read by every thread.
+    const CEdge* table = nullptr;
+    std::size_t n = 0;
+    std::size_t m = 0;
+    std::size_t pieces = 0;
+    std::size_t pieceEdges = 0;
+    std::size_t slices = 0;
+    std::uint32_t kept = 0;
+    const std::uint32_t* edgeBegin = nullptr;
+    const std::uint32_t* counts = nullptr; // the counts AddEdge kept as each piece began
+    const std::uint32_t* added = nullptr;  // and those of all pieces
+    // Written, each entry by one thread.
+    std::uint32_t* edgeTo = nullptr;
+    std::uint32_t* arcs = nullptr;
+    int* routes = nullptr;
+    std::uint32_t* pairEdges = nullptr;
+    std::uint32_t* outBegin = nullptr;
+    std::unique_ptr<std::uint32_t[]> rooms; // 2 n words a thread
+    std::vector<std::size_t> nodeFirst;     // slice t packs the nodes at nodeFirst[t] ..
+    std::vector<std::uint32_t> pairEnd;     // where slice t's pairs end
+    std::vector<std::uint32_t> placedOf;    // edges piece t placed
+    std::vector<unsigned char> unitOf;      // whether every edge of piece t weighs 1.0
+    std::vector<unsigned char> markedOf;    // whether an edge of piece t is marked
+    // The hand-out.
+    std::atomic<bool> overflow{false};
+    std::atomic<std::size_t> nextPiece{0};
+    std::atomic<std::size_t> piecesDone{0};
+    std::atomic<int> verdict{0}; // once every piece is done: 1 the parts are full, 2 they are not
+    std::atomic<std::size_t> nextSlice{0};
+    std::atomic<std::size_t> slicesDone{0};
+
+    std::uint32_t Before(std::size_t t, std::size_t u) const {
+        return t == 0 ? 0 : t == pieces ? added[u + 1] : counts[(t - 1) * (n + 1) + u + 1];
+    }
+    bool InRange(int node) const {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(node) - 1u) < n;
+    }
+    void ScatterPiece(std::size_t t, std::uint32_t* part);
+    bool Scattered() const;
+};
+
+void IndexCrew::ScatterPiece(std::size_t t, std::uint32_t* part) {
+    for (std::size_t u = 0; u < n; ++u) {
+        part[2 * u] = edgeBegin[u] + Before(t, u);
+        part[2 * u + 1] = edgeBegin[u] + Before(t + 1, u);
+    }
+    bool unit = true;
+    bool markSeen = false;
+    std::uint32_t placed = 0;
+    const std::size_t first = t * pieceEdges;
+    const std::size_t last = std::min(m, first + pieceEdges);
+    for (std::size_t i = first; i < last; ++i) {
+        if (i + kScatterAhead < last) {
+            // Where an edge a few on will go: asked for now, the three lines it writes have
+            // arrived by then, instead of each store waiting for its own.
+            const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
+            if (ahead < n) {
+                const std::uint32_t at = part[2 * std::size_t{ahead}];
+                __builtin_prefetch(&edgeTo[at], 1);
+                __builtin_prefetch(&routes[at], 1);
+                __builtin_prefetch(&pairEdges[at], 1);
+            }
+        }
+        const CEdge& e = table[i];
+        unit &= e.weight == 1.0;
+        markSeen |= e.onPath;
+        if (InRange(e.from) & InRange(e.to)) {
+            std::uint32_t* const into = part + 2 * (static_cast<std::size_t>(e.from) - 1);
+            if (into[0] >= into[1]) {
+                overflow.store(true, std::memory_order_relaxed);
+                break;
+            }
+            const std::uint32_t at = into[0]++;
+            edgeTo[at] = static_cast<std::uint32_t>(e.to - 1);
+            routes[at] = e.route;
+            pairEdges[at] = static_cast<std::uint32_t>(i);
+            ++placed;
+        }
+    }
+    placedOf[t] = placed;
+    unitOf[t] = unit ? 1 : 0;
+    markedOf[t] = markSeen ? 1 : 0;
+}
+
+// Every piece placed, and as many edges as counted: no part overflowed, so all are full.
+bool IndexCrew::Scattered() const {
+    std::uint32_t placed = 0;
+    for (const std::uint32_t p : placedOf) {
+        placed += p;
+    }
+    return !overflow.load(std::memory_order_relaxed) && placed == kept;
+}
+
+// One thread's share: pieces to scatter while there are any; once every piece is done (by
+// whomever), slices to pack while there are any.
+void CrewWork(const std::shared_ptr<IndexCrew>& crew, unsigned self) {
+    IndexCrew& c = *crew;
+    std::uint32_t* const room = c.rooms.get() + std::size_t{self} * 2 * c.n;
+    for (std::size_t t = c.nextPiece.fetch_add(1); t < c.pieces; t = c.nextPiece.fetch_add(1)) {
+        c.ScatterPiece(t, room);
+        // The last piece done, by whichever thread, says whether the parts are full.
+        if (c.piecesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == c.pieces) {
+            c.verdict.store(c.Scattered() ? 1 : 2, std::memory_order_release);
+            c.verdict.notify_all();
+        }
+    }
+    for (int v = c.verdict.load(std::memory_order_acquire); v == 0;
+         v = c.verdict.load(std::memory_order_acquire)) {
+        c.verdict.wait(0, std::memory_order_acquire);
+    }
+    if (c.verdict.load(std::memory_order_acquire) != 1) {
+        return;
+    }
+    bool cleared = false;
+    for (std::size_t t = c.nextSlice.fetch_add(1); t < c.slices; t = c.nextSlice.fetch_add(1)) {
+        if (!cleared) {
+            std::fill(room, room + c.n, 0u);
+            cleared = true;
+        }
+        c.pairEnd[t] = PackRuns(c.edgeBegin, c.nodeFirst[t], c.nodeFirst[t + 1], c.edgeTo, c.arcs,
+                                c.routes, room, c.outBegin);
+        if (c.slicesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == c.slices) {
+            c.slicesDone.notify_all();
+        }
+    }
+}
+
+} // namespace
+
 // The index of a large table built by a crew of threads, with the same tables as the build by one
 // (EnsureIndex): every share is the same work on its own part, in an order that gives the same
 // result whatever the threads' timing.
@@ -319,160 +456,90 @@ unsigned CDijkstra::IndexThreads(std::size_t edgeCount) const {
 //      edges each, twice as many slices as threads; each slice's runs become their pairs, packed
 //      to the front of the slice's room.
 // Then, on the calling thread, the slices' pairs are moved up against each other. Each thread
-// takes the next piece or slice nobody has taken: on a busy machine a thread that starts late
-// (or not at all) leaves its share to the others instead of holding them up.
+// takes the next piece or slice nobody has taken, and the calling thread waits only for the work
+// taken: on a busy machine a helper that starts late (or not at all) leaves its share to the
+// others instead of holding them up. The helpers are not joined for the same reason; one that
+// starts after the work is done finds nothing to take and ends.
 //
 // Nothing is allocated once the crew runs, so no thread can fail half way.
 bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marked) const {
     const std::size_t n = nodes.size();
-    const std::size_t m = edges.size();
-    const CEdge* const table = edges.data();
     const std::uint32_t* const edgeBegin = m_edgeBegin.data();
     const std::uint32_t kept = edgeBegin[n];
-    const std::size_t pieces = (m + m_pieceEdges - 1) / m_pieceEdges;
-    const std::size_t slices = std::size_t{2} * threads;
     m_edgeTo.resize(kept);
     m_arcs.resize(kept);
     m_pairRoutes.resize(kept);
     m_pairEdges.resize(kept);
     m_outBegin.assign(n + 1, 0);
-    std::uint32_t* const edgeTo = m_edgeTo.data();
-    std::uint32_t* const arcs = m_arcs.data();
-    int* const routes = m_pairRoutes.data();
-    std::uint32_t* const pairEdges = m_pairEdges.data();
-    std::uint32_t* const outBegin = m_outBegin.data();
 
+    const auto crew = std::make_shared<IndexCrew>();
+    IndexCrew& c = *crew;
+    c.table = edges.data();
+    c.n = n;
+    c.m = edges.size();
+    c.pieceEdges = m_pieceEdges;
+    c.pieces = (c.m + c.pieceEdges - 1) / c.pieceEdges;
+    c.slices = std::size_t{2} * threads;
+    c.kept = kept;
+    c.edgeBegin = edgeBegin;
+    c.counts = m_pieceCounts.data();
+    c.added = m_addedFrom.data();
+    c.edgeTo = m_edgeTo.data();
+    c.arcs = m_arcs.data();
+    c.routes = m_pairRoutes.data();
+    c.pairEdges = m_pairEdges.data();
+    c.outBegin = m_outBegin.data();
     // Each thread's room of 2 n words: while it scatters a piece, the parts of the piece (next
     // place and end of node u + 1's part at 2 u and 2 u + 1); while it packs, its met table.
-    // Counts before piece t (t >= 1) are m_pieceCounts[(t - 1) * (n + 1) + u + 1]; the edges of
-    // all pieces, m_addedFrom.
-    const auto rooms =
-        std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{threads} * 2 * n);
-    const std::uint32_t* const counts = m_pieceCounts.data();
-    const std::uint32_t* const added = m_addedFrom.data();
-    const auto before = [=](std::size_t t, std::size_t u) -> std::uint32_t {
-        return t == 0 ? 0 : t == pieces ? added[u + 1] : counts[(t - 1) * (n + 1) + u + 1];
-    };
-    std::vector<std::size_t> nodeFirst(slices + 1, n);
-    for (std::size_t t = 0; t < slices; ++t) {
+    c.rooms = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{threads} * 2 * n);
+    c.nodeFirst.assign(c.slices + 1, n);
+    for (std::size_t t = 0; t < c.slices; ++t) {
         // The first node whose run starts at or after the slice's share of the edges.
         const auto share =
-            static_cast<std::uint32_t>(static_cast<std::uint64_t>(kept) * t / slices);
-        nodeFirst[t] =
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(kept) * t / c.slices);
+        c.nodeFirst[t] =
             static_cast<std::size_t>(std::lower_bound(edgeBegin, edgeBegin + n, share) - edgeBegin);
     }
-    std::vector<std::uint32_t> pairEnd(slices, 0);
-    std::vector<std::uint32_t> placedOf(pieces, 0);
-    std::vector<unsigned char> unitOf(pieces, 1);
-    std::vector<unsigned char> markedOf(pieces, 0);
-    std::atomic<bool> overflow{false};
-    std::atomic<std::size_t> nextPiece{0};
-    std::atomic<std::size_t> piecesDone{0};
-    std::atomic<std::size_t> nextSlice{0};
-
-    const auto inRange = [n](int node) {
-        return static_cast<std::size_t>(static_cast<std::uint32_t>(node) - 1u) < n;
-    };
-    const std::size_t pieceEdges = m_pieceEdges;
-    const auto scatterPiece = [&](std::size_t t, std::uint32_t* part) {
-        for (std::size_t u = 0; u < n; ++u) {
-            part[2 * u] = edgeBegin[u] + before(t, u);
-            part[2 * u + 1] = edgeBegin[u] + before(t + 1, u);
-        }
-        bool unit = true;
-        bool markSeen = false;
-        std::uint32_t placed = 0;
-        const std::size_t first = t * pieceEdges;
-        const std::size_t last = std::min(m, first + pieceEdges);
-        for (std::size_t i = first; i < last; ++i) {
-            if (i + kScatterAhead < last) {
-                // Where an edge a few on will go: asked for now, the three lines it writes have
-                // arrived by then, instead of each store waiting for its own.
-                const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
-                if (ahead < n) {
-                    const std::uint32_t at = part[2 * std::size_t{ahead}];
-                    __builtin_prefetch(&edgeTo[at], 1);
-                    __builtin_prefetch(&routes[at], 1);
-                    __builtin_prefetch(&pairEdges[at], 1);
-                }
-            }
-            const CEdge& e = table[i];
-            unit &= e.weight == 1.0;
-            markSeen |= e.onPath;
-            if (inRange(e.from) & inRange(e.to)) {
-                std::uint32_t* const into = part + 2 * (static_cast<std::size_t>(e.from) - 1);
-                if (into[0] >= into[1]) {
-                    overflow.store(true, std::memory_order_relaxed);
-                    break;
-                }
-                const std::uint32_t at = into[0]++;
-                edgeTo[at] = static_cast<std::uint32_t>(e.to - 1);
-                routes[at] = e.route;
-                pairEdges[at] = static_cast<std::uint32_t>(i);
-                ++placed;
-            }
-        }
-        placedOf[t] = placed;
-        unitOf[t] = unit ? 1 : 0;
-        markedOf[t] = markSeen ? 1 : 0;
-    };
-    // Every piece placed, and as many edges as counted: no part overflowed, so all are full.
-    const auto scattered = [&] {
-        std::uint32_t placed = 0;
-        for (const std::uint32_t p : placedOf) {
-            placed += p;
-        }
-        return !overflow.load(std::memory_order_relaxed) && placed == kept;
-    };
-    const auto work = [&](unsigned self) {
-        std::uint32_t* const room = rooms.get() + std::size_t{self} * 2 * n;
-        for (std::size_t t = nextPiece.fetch_add(1); t < pieces; t = nextPiece.fetch_add(1)) {
-            scatterPiece(t, room);
-            piecesDone.fetch_add(1, std::memory_order_release);
-            piecesDone.notify_all();
-        }
-        for (std::size_t done = piecesDone.load(std::memory_order_acquire); done < pieces;
-             done = piecesDone.load(std::memory_order_acquire)) {
-            piecesDone.wait(done, std::memory_order_acquire);
-        }
-        if (!scattered()) {
-            return;
-        }
-        std::fill(room, room + n, 0u);
-        for (std::size_t t = nextSlice.fetch_add(1); t < slices; t = nextSlice.fetch_add(1)) {
-            pairEnd[t] = PackRuns(edgeBegin, nodeFirst[t], nodeFirst[t + 1], edgeTo, arcs, routes,
-                                  room, outBegin);
-        }
-    };
-
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    try {
-        for (unsigned t = 1; t < threads; ++t) {
-            helpers.emplace_back(work, t);
-        }
-    } catch (const std::system_error&) {
-        // Too few threads to be had: the ones running take the others' shares.
+    c.pairEnd.assign(c.slices, 0);
+    c.placedOf.assign(c.pieces, 0);
+    c.unitOf.assign(c.pieces, 1);
+    c.markedOf.assign(c.pieces, 0);
+    if (c.pieces == 0) {
+        c.verdict.store(c.Scattered() ? 1 : 2); // no piece is done to say it
     }
-    work(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
+
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            std::thread(CrewWork, crew, t).detach();
+        } catch (const std::system_error&) {
+            break; // too few threads to be had: the ones running take the others' shares
+        }
     }
-    if (!scattered()) {
+    CrewWork(crew, 0);
+    if (c.verdict.load(std::memory_order_acquire) != 1) {
         return false;
+    }
+    // Every slice has been taken (this thread took slices until none was left); wait for those
+    // that others are still packing.
+    for (std::size_t done = c.slicesDone.load(std::memory_order_acquire); done < c.slices;
+         done = c.slicesDone.load(std::memory_order_acquire)) {
+        c.slicesDone.wait(done, std::memory_order_acquire);
     }
 
     // Each slice's pairs moved up against the slice before; a slice never moves back, so
     // nothing is overwritten before it has been moved.
-    std::uint32_t out = pairEnd[0];
-    for (std::size_t t = 1; t < slices; ++t) {
-        const std::uint32_t first = edgeBegin[nodeFirst[t]];
-        const std::uint32_t length = pairEnd[t] - first;
+    std::uint32_t* const arcs = c.arcs;
+    int* const routes = c.routes;
+    std::uint32_t* const outBegin = c.outBegin;
+    std::uint32_t out = c.pairEnd[0];
+    for (std::size_t t = 1; t < c.slices; ++t) {
+        const std::uint32_t first = edgeBegin[c.nodeFirst[t]];
+        const std::uint32_t length = c.pairEnd[t] - first;
         if (first != out) {
             std::memmove(arcs + out, arcs + first, std::size_t{length} * sizeof(std::uint32_t));
             std::memmove(routes + out, routes + first, std::size_t{length} * sizeof(int));
             const std::uint32_t shift = first - out;
-            for (std::size_t u = nodeFirst[t]; u < nodeFirst[t + 1]; ++u) {
+            for (std::size_t u = c.nodeFirst[t]; u < c.nodeFirst[t + 1]; ++u) {
                 outBegin[u + 1] -= shift;
             }
         }
@@ -480,8 +547,10 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
     }
     m_arcs.resize(out);
     m_pairRoutes.resize(out);
-    unitWeights = std::all_of(unitOf.begin(), unitOf.end(), [](unsigned char u) { return u != 0; });
-    marked = std::any_of(markedOf.begin(), markedOf.end(), [](unsigned char k) { return k != 0; });
+    unitWeights =
+        std::all_of(c.unitOf.begin(), c.unitOf.end(), [](unsigned char u) { return u != 0; });
+    marked =
+        std::any_of(c.markedOf.begin(), c.markedOf.end(), [](unsigned char k) { return k != 0; });
     return true;
 }
 
