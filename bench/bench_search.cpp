@@ -128,6 +128,39 @@ void BM_FirstSearchAfterLoadLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstSearchAfterLoadLarge)->Unit(benchmark::kMillisecond);
 
+// The edge index alone, as the first query after a load builds it, on a table of its own filled
+// as a load fills it (untimed): by one thread (argument 1) or by as many as the size of the table
+// calls for (argument 0; one for the city, a few for the large network).
+void IndexBuild(benchmark::State& state, const BUS::BusGraph& graph) {
+    const Path::CDijkstra& loaded = graph.m_dijkstra;
+    const int n = static_cast<int>(loaded.nodes.size());
+    Path::CDijkstra search;
+    search.SetIndexThreads(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        search.Clear();
+        for (int k = 1; k <= n; ++k) {
+            search.AddNode(k);
+        }
+        for (const Path::CEdge& e : loaded.edges) {
+            search.AddEdge(e.from, e.to, e.route);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(search.HasEdge(1, 2));
+    }
+    Counters(state, graph);
+}
+
+void BM_IndexBuildCity(benchmark::State& state) {
+    IndexBuild(state, City());
+}
+BENCHMARK(BM_IndexBuildCity)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_IndexBuildLarge(benchmark::State& state) {
+    IndexBuild(state, Large());
+}
+BENCHMARK(BM_IndexBuildLarge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_KeptTreeCity(benchmark::State& state) {
     KeptTree(state, City());
 }
