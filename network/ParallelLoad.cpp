@@ -227,157 +227,231 @@ std::uint8_t RangeOf(const std::vector<Key>& bounds, const Key& key) {
     return r;
 }
 
-// Reads the bytes of a piece, and its text: the units from the line start after its beginning
-// to the line start after its end. False when a read fails or the file ends before the piece.
-bool ReadPieceText(Piece& piece, std::unique_ptr<char16_t[]>& room,
-                   std::unique_ptr<char16_t[]>& decoded, CStringView& text) {
-    const TextFile& file = *piece.file;
-    const bool wide = file.IsUnicode();
-    const std::size_t unit = wide ? 2 : 1;
-    const std::size_t readFrom = piece.first ? piece.from : piece.from - unit;
-    // The room is counted in bytes and held as units, so that 16-bit text is read into place.
-    std::size_t capacity = piece.to - readFrom + 64;
-    capacity += capacity % 2;
-    room = std::make_unique_for_overwrite<char16_t[]>(capacity / 2);
-    std::size_t got = 0;
-    bool failed = false;
-    const auto more = [&](std::size_t n) {
-        if (capacity - got < n) {
-            const std::size_t grown = std::max(2 * capacity, got + n + (got + n) % 2);
-            auto larger = std::make_unique_for_overwrite<char16_t[]>(grown / 2);
-            std::memcpy(larger.get(), room.get(), got);
-            room = std::move(larger);
-            capacity = grown;
-        }
-        const std::size_t r = file.ReadAt(
-            readFrom + got, reinterpret_cast<unsigned char*>(room.get()) + got, n, failed);
-        got += r;
-        return r;
-    };
-    const std::size_t nominal = piece.to - readFrom;
-    if (more(nominal) < nominal || failed) {
-        return false;
-    }
-    constexpr std::size_t kMore = std::size_t(1) << 16;
-    if (piece.last) {
-        // The file may have grown since it was opened: all of it is read.
-        while (more(kMore) > 0) {
-        }
-        if (failed) {
+// Reads a piece in blocks of whole lines, through one buffer used again for every block (so
+// that a load touches little memory besides what it keeps). Unit: char16_t for a 16-bit file,
+// unsigned char for a single-byte one, whose blocks are decoded.
+template <typename Unit>
+class PieceReader {
+public:
+    explicit PieceReader(const Piece& piece)
+        : m_file(*piece.file), m_begin(piece.file->IsUnicode() ? 2 : 0),
+          m_from((piece.from - m_begin) / sizeof(Unit)), m_to((piece.to - m_begin) / sizeof(Unit)),
+          m_first(piece.first), m_last(piece.last), m_base(m_first ? m_from : m_from - 1),
+          m_raw(std::make_unique_for_overwrite<Unit[]>(kBlock)), m_capacity(kBlock) {}
+
+    // The next block of the piece's lines, valid until the next call; false once they are all
+    // read, or when reading failed (Failed).
+    bool Next(CStringView& text) {
+        if (m_done || (!m_started && !Start())) {
+            m_done = true;
             return false;
         }
-    }
-    // The units read so far, swapped where the file's byte order is not the machine's.
-    std::size_t units = got / unit;
-    std::size_t swapped = 0;
-    const auto swap = [&] {
-        if (wide && file.IsBigEndian() != (std::endian::native == std::endian::big)) {
-            char16_t* const u = room.get();
-            for (; swapped < units; ++swapped) {
-                u[swapped] = static_cast<char16_t>((u[swapped] >> 8) | (u[swapped] << 8));
+        for (;;) {
+            const std::size_t end = m_base + m_held;
+            // The line feed that ends the piece: the first at or after its last unit.
+            if (!m_last && std::max(m_at, m_to - 1) < end) {
+                const std::size_t lineFeed = FindLineFeed(std::max(m_at, m_to - 1), end);
+                if (lineFeed < end) {
+                    m_done = true;
+                    return Emit(lineFeed + 1, text);
+                }
+            }
+            if (m_atEnd) {
+                m_done = true;
+                return end > m_at && Emit(end, text);
+            }
+            // Whole lines are handed over once they fill half the buffer, else more is read.
+            if (end - m_at >= m_capacity / 2) {
+                std::size_t cut = end;
+                while (cut > m_at && m_raw[cut - 1 - m_base] != Unit('\n')) {
+                    --cut;
+                }
+                if (cut > m_at) {
+                    return Emit(cut, text);
+                }
+            }
+            if (!Fill(m_at)) {
+                m_done = m_failed;
+                if (m_failed) {
+                    return false;
+                }
             }
         }
-    };
-    swap();
-    const auto unitAt = [&](std::size_t i) -> char16_t {
-        return wide ? room[i] : reinterpret_cast<const unsigned char*>(room.get())[i];
-    };
-    const auto findLineFeed = [&](std::size_t i) {
-        while (i < units && unitAt(i) != u'\n') {
-            ++i;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(1) << 17;
+
+    // Finds where the piece's first line starts. False when none does.
+    bool Start() {
+        m_started = true;
+        if (m_first) {
+            m_at = m_from;
+            if constexpr (sizeof(Unit) == 1) {
+                // A UTF-8 order mark, dropped.
+                while (m_held < 3 && !m_atEnd && Fill(m_base)) {
+                }
+                if (m_held >= 3 && m_raw[0] == 0xEF && m_raw[1] == 0xBB && m_raw[2] == 0xBF) {
+                    m_at += 3;
+                }
+            }
+            return !m_failed;
         }
-        return i;
-    };
-    // The piece's last unit before `to`, as an index; the line feed that ends it is the first at
-    // or after it.
-    const std::size_t lastOwn = nominal / unit - 1;
-    std::size_t begin = 0;
-    if (piece.first) {
-        // The order mark may run past a piece of a byte or two.
-        if (!wide && !piece.last && units < 3) {
-            more(3 - units);
-            if (failed) {
+        // After the first line feed at or after the unit before the piece.
+        std::size_t scan = m_base;
+        for (;;) {
+            const std::size_t end = m_base + m_held;
+            const std::size_t lineFeed = FindLineFeed(scan, end);
+            if (lineFeed < end) {
+                if (!m_last && lineFeed >= m_to - 1) {
+                    return false; // no line starts in the piece
+                }
+                m_at = lineFeed + 1;
+                return true;
+            }
+            scan = end;
+            if (m_atEnd || !Fill(scan)) {
                 return false;
             }
-            units = got;
         }
-        if (!wide && units >= 3 && unitAt(0) == 0xEF && unitAt(1) == 0xBB && unitAt(2) == 0xBF) {
-            begin = 3;
-        }
-    } else {
-        const std::size_t lineFeed = findLineFeed(0);
-        if (lineFeed == units || (!piece.last && lineFeed >= lastOwn)) {
-            text = CStringView();
-            return true; // no line starts in it
-        }
-        begin = lineFeed + 1;
     }
-    std::size_t end = units;
-    if (!piece.last) {
-        std::size_t lineFeed = findLineFeed(std::max(begin, lastOwn));
-        while (lineFeed == units) {
-            const std::size_t r = more(kMore);
-            if (failed) {
-                return false;
-            }
-            if (r == 0) {
-                break;
-            }
-            units = got / unit;
-            swap();
-            lineFeed = findLineFeed(lineFeed);
+
+    std::size_t FindLineFeed(std::size_t from, std::size_t end) const {
+        const Unit* const raw = m_raw.get() - m_base;
+        while (from < end && raw[from] != Unit('\n')) {
+            ++from;
         }
-        end = lineFeed == units ? units : lineFeed + 1;
+        return from;
     }
-    if (wide) {
-        text = CStringView(room.get() + begin, end - begin);
+
+    // Hands over [m_at, end), decoded where it must be.
+    bool Emit(std::size_t end, CStringView& text) {
+        const Unit* const raw = m_raw.get() + (m_at - m_base);
+        const std::size_t count = end - m_at;
+        m_at = end;
+        if constexpr (sizeof(Unit) == 2) {
+            text = CStringView(raw, count);
+        } else {
+            if (m_decodedSize < count) {
+                m_decoded = std::make_unique_for_overwrite<char16_t[]>(count);
+                m_decodedSize = count;
+            }
+            const unsigned char* in = raw;
+            char16_t* out = m_decoded.get();
+            TextFile::DecodeSingleBytes(in, raw + count, out, out + count, true);
+            text = CStringView(m_decoded.get(), static_cast<std::size_t>(out - m_decoded.get()));
+        }
         return true;
     }
-    decoded = std::make_unique_for_overwrite<char16_t[]>(end - begin + 1);
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(room.get()) + begin;
-    char16_t* out = decoded.get();
-    TextFile::DecodeSingleBytes(in, in + (end - begin), out, out + (end - begin), true);
-    text = CStringView(decoded.get(), static_cast<std::size_t>(out - decoded.get()));
-    return true;
-}
+
+    // Drops the units before `keep` and reads more after those held (the buffer grows when
+    // they fill it). False at the end of the file or when a read fails.
+    bool Fill(std::size_t keep) {
+        if (keep > m_base) {
+            const std::size_t drop = keep - m_base;
+            std::memmove(m_raw.get(), m_raw.get() + drop, (m_held - drop) * sizeof(Unit));
+            m_held -= drop;
+            m_base = keep;
+        }
+        if (m_held == m_capacity) {
+            auto grown = std::make_unique_for_overwrite<Unit[]>(2 * m_capacity);
+            std::memcpy(grown.get(), m_raw.get(), m_held * sizeof(Unit));
+            m_raw = std::move(grown);
+            m_capacity *= 2;
+        }
+        const std::size_t want = (m_capacity - m_held) * sizeof(Unit);
+        const std::size_t got =
+            m_file.ReadAt(m_begin + (m_base + m_held) * sizeof(Unit),
+                          reinterpret_cast<unsigned char*>(m_raw.get() + m_held), want, m_failed);
+        if constexpr (sizeof(Unit) == 2) {
+            if (m_file.IsBigEndian() != (std::endian::native == std::endian::big)) {
+                for (std::size_t i = m_held; i < m_held + got / 2; ++i) {
+                    m_raw[i] = static_cast<char16_t>((m_raw[i] >> 8) | (m_raw[i] << 8));
+                }
+            }
+        }
+        // A half unit at the end of a 16-bit file is dropped.
+        m_held += got / sizeof(Unit);
+        if (got < want) {
+            m_atEnd = true;
+            // A piece before the last one must be there whole: the file has shrunk.
+            m_failed = m_failed || (!m_last && m_base + m_held < m_to);
+        }
+        return got / sizeof(Unit) > 0 && !m_failed;
+    }
+
+    const TextFile& m_file;
+    const std::size_t m_begin; // the text's first byte in the file
+    // In units from the text's start: the piece, the first unit held, where the next block
+    // begins.
+    const std::size_t m_from;
+    const std::size_t m_to;
+    const bool m_first;
+    const bool m_last;
+    std::size_t m_base;
+    std::size_t m_at = 0;
+    std::unique_ptr<Unit[]> m_raw;
+    std::size_t m_capacity;
+    std::size_t m_held = 0;
+    std::unique_ptr<char16_t[]> m_decoded;
+    std::size_t m_decodedSize = 0;
+    bool m_started = false;
+    bool m_done = false;
+    bool m_atEnd = false;
+    bool m_failed = false;
+};
 
 // Reads a piece, cuts it into lines and stops, and gathers its names while they are in the
 // cache.
-void ReadPiece(Piece& piece) {
-    std::unique_ptr<char16_t[]> room;
-    std::unique_ptr<char16_t[]> decoded;
-    CStringView text;
-    if (!ReadPieceText(piece, room, decoded, text)) {
-        piece.failed = true;
-        return;
-    }
+template <typename Unit>
+void ReadPieceIn(Piece& piece) {
+    PieceReader<Unit> reader(piece);
     StopNameTable table;
     std::vector<std::uint32_t> stopIds;
     std::vector<std::pair<int, std::uint32_t>> lines;
-    // A name and its hyphen take some eight units or more; a piece's names are about one in
+    // A name and its hyphen take some sixteen bytes or more; a piece's names are about one in
     // three of its stops.
-    stopIds.reserve(text.size() / 8);
-    table.Reserve(text.size() / 24);
+    const std::size_t bytes = piece.to - piece.from;
+    stopIds.reserve(bytes / 16);
+    table.Reserve(bytes / 48);
     constexpr std::size_t kBatch = 2048;
     std::vector<CStringView> batch;
     batch.reserve(kBatch + 64);
     LineRoom lineRoom;
     RouteLine line;
-    CutRouteLines(
-        text, lineRoom, line,
-        [&](int route, std::size_t stops) {
-            lines.emplace_back(route, static_cast<std::uint32_t>(stops));
-            if (batch.size() >= kBatch) {
-                table.InternAll(batch, stopIds);
-                batch.clear();
-            }
-        },
-        [&](CStringView name) { batch.push_back(name); });
-    table.InternAll(batch, stopIds);
+    CStringView text;
+    while (reader.Next(text)) {
+        CutRouteLines(
+            text, lineRoom, line,
+            [&](int route, std::size_t stops) {
+                lines.emplace_back(route, static_cast<std::uint32_t>(stops));
+                if (batch.size() >= kBatch) {
+                    table.InternAll(batch, stopIds);
+                    batch.clear();
+                }
+            },
+            [&](CStringView name) { batch.push_back(name); });
+        // The names are views of the block, which the next one replaces.
+        table.InternAll(batch, stopIds);
+        batch.clear();
+    }
+    if (reader.Failed()) {
+        piece.failed = true;
+        return;
+    }
     table.DropLookups();
     piece.table = std::move(table);
     piece.stopIds = std::move(stopIds);
     piece.lines = std::move(lines);
+}
+
+void ReadPiece(Piece& piece) {
+    if (piece.file->IsUnicode()) {
+        ReadPieceIn<char16_t>(piece);
+    } else {
+        ReadPieceIn<unsigned char>(piece);
+    }
 }
 
 // The bounds between `count` ranges of about as many names each, from a sample of the
