@@ -111,6 +111,7 @@ struct HttpServer::Impl {
 
     void Accept();
     void OnAccept(beast::error_code ec, tcp::socket socket);
+    void Admit(tcp::socket socket);
     void Sweep();
     void Stop();
     void Register(Session* session, const std::shared_ptr<Session>& shared) {
@@ -461,6 +462,22 @@ void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
         });
         return;
     }
+    Admit(std::move(socket));
+    // Every connection already waiting is taken now. Each accept posted to the loop waits its
+    // turn behind the answers being computed, so under load one accept per turn would leave
+    // the connections opened together waiting seconds for their first read.
+    for (int more = 0; more < 256; ++more) {
+        tcp::socket next(net::make_strand(ioc));
+        acceptor.accept(next, ec); // the acceptor does not block (see Start)
+        if (ec) {
+            break;
+        }
+        Admit(std::move(next));
+    }
+    Accept();
+}
+
+void HttpServer::Impl::Admit(tcp::socket socket) {
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     const bool overloaded = connections.load() >= options.limits.connections;
@@ -468,7 +485,6 @@ void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
         ++rejected;
     }
     std::make_shared<Session>(std::move(socket), *this)->Start(overloaded);
-    Accept();
 }
 
 // Closes the connections whose read or write is late. A few sweeps per timeout, so that a
@@ -559,6 +575,9 @@ void HttpServer::Start() {
     }
     if (!ec) {
         impl.acceptor.listen(net::socket_base::max_listen_connections, ec);
+    }
+    if (!ec) {
+        impl.acceptor.non_blocking(true, ec);
     }
     if (ec) {
         throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
