@@ -468,8 +468,8 @@ public:
     bool Round(int round, bool last, bool nextIsLast) {
         const int before = Target();
         const std::uint8_t* used = nullptr;
-        OpenBoarding(round);
         if (last) {
+            OpenBoarding(round);
             ScanLinesToEnd(round);
         } else {
             // The first round boards only around the start: too little to scan for narrowing
@@ -635,11 +635,16 @@ private:
         std::size_t lineCount = 0;
         const std::size_t* const occurrenceFirst = m_net.OccurrenceFirst();
         const PlannerNetwork::Occurrence* const occurrences = m_net.Occurrences();
-        const ScanState* const scan = m_scan;
+        // The stops opened for boarding as OpenBoarding does, in the same pass.
+        ScanState* const scan = m_scan;
+        const int* const best = m_best;
+        const long long target = Target();
+        const long long least = penalty + kSecondsPerStop;
         for (const int stop : m_scratch.marked) {
             const PlannerNetwork::Occurrence* o = occurrences + occurrenceFirst[stop];
             const PlannerNetwork::Occurrence* const end = occurrences + occurrenceFirst[stop + 1];
-            if (scan[stop].board != kUnreached) {
+            if (best[stop] + least < target) {
+                scan[stop].board = best[stop];
                 for (; o != end; ++o) {
                     const int line = o->line;
                     const int position = o->position;
@@ -800,14 +805,30 @@ private:
                 }
             }
         }
-        // Where the stops of use end on each line.
+        // Where the stops of use end on each line: from their occurrences, or, when they are
+        // most of the stops, from each line's end back, as most lines then have one near it.
         std::vector<int>& lastUsed = m_scratch.lastUsed;
-        lastUsed.assign(m_net.LineCount(), -1);
-        for (const int stop : usedStops) {
-            if ((used[static_cast<std::size_t>(stop)] & kRideUsed) != 0) {
-                for (const PlannerNetwork::Occurrence& o : m_net.StopOccurrences(stop)) {
-                    int& at = lastUsed[static_cast<std::size_t>(o.line)];
-                    at = std::max(at, o.position);
+        const auto lineCount = static_cast<int>(m_net.LineCount());
+        if (usedStops.size() * 2 > m_net.StopCount()) {
+            lastUsed.resize(static_cast<std::size_t>(lineCount));
+            for (int line = 0; line < lineCount; ++line) {
+                const std::span<const int> stops = m_net.LineStops(line);
+                int at = static_cast<int>(stops.size()) - 1;
+                while (at >= 0 &&
+                       (used[static_cast<std::size_t>(stops[static_cast<std::size_t>(at)])] &
+                        kRideUsed) == 0) {
+                    --at;
+                }
+                lastUsed[static_cast<std::size_t>(line)] = at;
+            }
+        } else {
+            lastUsed.assign(static_cast<std::size_t>(lineCount), -1);
+            for (const int stop : usedStops) {
+                if ((used[static_cast<std::size_t>(stop)] & kRideUsed) != 0) {
+                    for (const PlannerNetwork::Occurrence& o : m_net.StopOccurrences(stop)) {
+                        int& at = lastUsed[static_cast<std::size_t>(o.line)];
+                        at = std::max(at, o.position);
+                    }
                 }
             }
         }
