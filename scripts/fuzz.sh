@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [TARGET|all] [SECONDS] [more libFuzzer options]
 #
-# TARGET: fuzz_textfile, fuzz_network, fuzz_search, fuzz_coordinates, fuzz_planner, fuzz_gtfs, or all
+# TARGET: fuzz_textfile, fuzz_network, fuzz_threadedload, fuzz_search, fuzz_coordinates, fuzz_planner,
+# fuzz_gtfs, or all
 # (default); SECONDS: 60 by default.
 # FUZZ_WORKERS=N runs N processes per target sharing its corpus (libFuzzer's -fork), default 1.
 # Folders under build-fuzz/ (FUZZ_BUILD overrides): corpus/seeds/TARGET, made anew from the
@@ -19,7 +20,7 @@ seconds=${2:-60}
 shift $(($# > 2 ? 2 : $#))
 build=${FUZZ_BUILD:-$root/build-fuzz}
 workers=${FUZZ_WORKERS:-1}
-targets=(fuzz_textfile fuzz_network fuzz_search fuzz_coordinates fuzz_planner fuzz_gtfs)
+targets=(fuzz_textfile fuzz_network fuzz_threadedload fuzz_search fuzz_coordinates fuzz_planner fuzz_gtfs)
 if [ "$which" != all ]; then
   targets=("$which")
 fi
@@ -66,6 +67,7 @@ header_of() {
   case $1 in
     fuzz_textfile) printf '\x00' ;;
     fuzz_network) printf '\x00\x01\x02\x03\x01\x00\x05' ;;
+    fuzz_threadedload) printf '\x0B' ;;
     fuzz_search) printf '\x00\x01\x02\x01\x03\x00\x02\x00\x01\x03\x01\x00\x04\x02\x03' ;;
   esac
 }
@@ -125,7 +127,7 @@ gtfs nothing '\x00'
 
 # ---- Runs ----
 mkdir -p "$build/findings" "$build/logs"
-declare -A max_len=([fuzz_textfile]=20000 [fuzz_network]=20000 [fuzz_search]=4096
+declare -A max_len=([fuzz_textfile]=20000 [fuzz_network]=20000 [fuzz_threadedload]=20000 [fuzz_search]=4096
                     [fuzz_coordinates]=20000 [fuzz_planner]=600 [fuzz_gtfs]=8000)
 declare -A dict=([fuzz_gtfs]=fuzz/gtfs.dict)
 pids=()
