@@ -30,6 +30,11 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+// A connection's socket, bound to the connection's strand by its type rather than through
+// any_io_executor: every handler of the connection would otherwise go through the type-erased
+// executor's calls and copies.
+using Strand = net::strand<net::io_context::executor_type>;
+using Socket = net::basic_stream_socket<tcp, Strand>;
 
 Reply ErrorReply(int status, const std::string& message, std::string label) {
     Reply reply;
@@ -110,8 +115,8 @@ struct HttpServer::Impl {
           ioc(static_cast<int>(workers)) {}
 
     void Accept();
-    void OnAccept(beast::error_code ec, tcp::socket socket);
-    void Admit(tcp::socket socket);
+    void OnAccept(beast::error_code ec, Socket socket);
+    void Admit(Socket socket);
     void Sweep();
     void Stop();
     void Register(Session* session, const std::shared_ptr<Session>& shared) {
@@ -171,7 +176,7 @@ namespace {
 // queue, where its wait is seen and bounded, and reading the other connections comes first.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, HttpServer::Impl& server)
+    Session(Socket&& socket, HttpServer::Impl& server)
         : m_stream(std::move(socket)), m_server(server),
           m_buffer(server.options.limits.requestLine + server.options.limits.headers + 4096) {
         ++m_server.connections;
@@ -423,7 +428,7 @@ private:
                                  });
     }
 
-    tcp::socket m_stream;
+    Socket m_stream;
     std::atomic<Clock::rep> m_deadline{std::numeric_limits<Clock::rep>::max()};
     HttpServer::Impl& m_server;
     beast::flat_buffer m_buffer;
@@ -443,12 +448,12 @@ private:
 } // namespace
 
 void HttpServer::Impl::Accept() {
-    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, Socket socket) {
         OnAccept(ec, std::move(socket));
     });
 }
 
-void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
+void HttpServer::Impl::OnAccept(beast::error_code ec, Socket socket) {
     if (stopping || ec == net::error::operation_aborted) {
         return;
     }
@@ -467,7 +472,7 @@ void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
     // turn behind the answers being computed, so under load one accept per turn would leave
     // the connections opened together waiting seconds for their first read.
     for (int more = 0; more < 256; ++more) {
-        tcp::socket next(net::make_strand(ioc));
+        Socket next(net::make_strand(ioc));
         acceptor.accept(next, ec); // the acceptor does not block (see Start)
         if (ec) {
             break;
@@ -477,7 +482,7 @@ void HttpServer::Impl::OnAccept(beast::error_code ec, tcp::socket socket) {
     Accept();
 }
 
-void HttpServer::Impl::Admit(tcp::socket socket) {
+void HttpServer::Impl::Admit(Socket socket) {
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     const bool overloaded = connections.load() >= options.limits.connections;
