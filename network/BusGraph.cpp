@@ -89,15 +89,24 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths, const LoadOpti
     m_stopNames.clear();
     m_lineStops = {};
     if (const unsigned threads = ThreadsFor(paths, options); threads > 1) {
-        if (LoadOnThreads(paths, threads, options, report)) {
-            m_generation = NextGeneration();
-            return report;
+        const auto empty = [this] {
+            RemoveAllPaths();
+            m_dijkstra.Clear();
+            m_stopNames.clear();
+            m_lineStops = {};
+        };
+        try {
+            if (LoadOnThreads(paths, threads, options, report)) {
+                m_generation = NextGeneration();
+                return report;
+            }
+        } catch (...) {
+            // Out of memory half way: no route line may be left reading stops not yet numbered.
+            empty();
+            throw;
         }
         report = LoadReport();
-        RemoveAllPaths();
-        m_dijkstra.Clear();
-        m_stopNames.clear();
-        m_lineStops = {};
+        empty();
     }
 
     // Every stop of every line, in load order, as its id in the name table.
