@@ -55,8 +55,13 @@ header_filter = "^" + re.escape(root) + "/(" + folders + ")/"
 # - QTimer::singleShot hands the slot object it allocates to Qt, which deletes it once called;
 #   the analyzer assumes that a function of a system header takes no ownership, and reports the
 #   object as leaked at the end of singleShot.
+# - Boost.Asio hands the memory of a posted handler to its per-thread recycling allocator, which
+#   keeps it for the next handler; followed from the server's async_write on a strand-typed
+#   socket, the analyzer loses the memory in that cache and reports it leaked in executor_op.
 known = [
     ("clang-analyzer-cplusplus.NewDeleteLeaks", "Potential memory leak", "/QtCore/qtimer.h"),
+    ("clang-analyzer-cplusplus.NewDeleteLeaks", "Potential memory leak",
+     "/boost/asio/detail/executor_op.hpp"),
 ]
 
 diagnostic = re.compile(
