@@ -481,11 +481,7 @@ std::vector<Key> RangeBounds(const std::vector<Piece>& pieces, std::size_t count
 } // namespace
 
 unsigned BusGraph::ThreadsFor(const std::vector<CString>& paths, const LoadOptions& options) {
-    unsigned threads = options.threads;
-    if (threads == 0) {
-        threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostLoadThreads);
-    }
-    if (threads == 1) {
+    if (options.threads == 1) {
         return 1;
     }
     std::size_t bytes = 0;
@@ -495,7 +491,14 @@ unsigned BusGraph::ThreadsFor(const std::vector<CString>& paths, const LoadOptio
             bytes += static_cast<std::size_t>(st.st_size);
         }
     }
-    return bytes >= options.parallelFrom && bytes <= options.parallelUpTo ? threads : 1;
+    if (bytes < options.parallelFrom || bytes > options.parallelUpTo) {
+        return 1;
+    }
+    // Asked only now: the count of processors is read from a file, which a small load would
+    // feel in a fresh process.
+    return options.threads != 0
+               ? options.threads
+               : std::clamp(std::thread::hardware_concurrency(), 1u, kMostLoadThreads);
 }
 
 bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads,
