@@ -161,8 +161,11 @@ struct HttpServer::Impl {
     // Destroyed before the session table: dropping the handlers it still holds destroys the
     // sessions, which then leave the table.
     net::io_context ioc;
-    tcp::acceptor acceptor{ioc};
-    net::steady_timer acceptRetry{ioc};
+    // The acceptor and its retry timer have a strand of their own: every thread runs the loop,
+    // and a stop's closing of the acceptor must not run beside an accept.
+    Strand acceptStrand{net::make_strand(ioc)};
+    tcp::acceptor acceptor{acceptStrand};
+    net::steady_timer acceptRetry{acceptStrand};
     net::steady_timer sweep{ioc};
     std::vector<std::thread> threads;
 };
@@ -521,10 +524,14 @@ void HttpServer::Impl::Stop() {
         stopStarted = true;
     }
     stopping = true;
+    // Onto the acceptor's strand from a handler of the loop rather than straight from here: the
+    // strand's post may throw, and a stop, which the destructor calls, must not.
     net::post(ioc, [this] {
-        beast::error_code ignored;
-        acceptor.close(ignored);
-        acceptRetry.cancel();
+        net::dispatch(acceptStrand, [this] {
+            beast::error_code ignored;
+            acceptor.close(ignored);
+            acceptRetry.cancel();
+        });
     });
     for (const auto& session : Sessions()) {
         session->CloseIfIdle();
