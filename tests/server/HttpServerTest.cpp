@@ -3,6 +3,7 @@
 // the time budget and a stop do meanwhile.
 #include "server/HttpServer.h"
 
+#include <array>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -10,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,6 +27,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using namespace std::chrono_literals;
+
+constexpr std::size_t kBig = std::size_t{64} << 20;
 
 // An answer the test holds back: "/hold" waits until Release, "/sleep" takes 300 ms, anything
 // else is answered at once with its target as the body.
@@ -50,7 +54,9 @@ public:
         }
         server::Reply reply;
         reply.contentType = "text/plain";
-        reply.body = request.target;
+        // Far more than the socket buffers of both ends hold: a client that does not read
+        // leaves the write waiting.
+        reply.body = request.target == "/big" ? std::string(kBig, 'x') : request.target;
         reply.label = "test";
         return reply;
     }
@@ -144,6 +150,35 @@ public:
     Answer Get(const std::string& target) {
         Send(target);
         return Receive();
+    }
+    // Reads whatever comes until the server ends the connection; the bytes read, or nothing
+    // when the connection is still open after `limit`.
+    std::optional<std::size_t> ReadUntilClosed(std::chrono::milliseconds limit) {
+        std::size_t total = 0;
+        bool closed = false;
+        std::array<char, 65536> chunk{};
+        std::function<void()> more = [&] {
+            m_socket.async_read_some(net::buffer(chunk), [&](beast::error_code ec, std::size_t n) {
+                total += n;
+                if (ec) {
+                    closed = true;
+                    return;
+                }
+                more();
+            });
+        };
+        total += m_buffer.size();
+        more();
+        m_ioc.restart();
+        m_ioc.run_for(limit);
+        if (!closed) {
+            beast::error_code ignored;
+            m_socket.cancel(ignored);
+            m_ioc.restart();
+            m_ioc.run();
+            return std::nullopt;
+        }
+        return total;
     }
     void Close() {
         beast::error_code ignored;
@@ -283,6 +318,22 @@ TEST(HttpServer, StopFinishesTheAnswerInFlight) {
     EXPECT_FALSE(held.keepAlive);
     slow.Close(); // else the server gives the client a moment to read before it closes
     EXPECT_EQ(stopped.wait_for(10s), std::future_status::ready);
+}
+
+// A client that asks and then reads nothing is cut once the write has waited its time, and the
+// thread that wrote to it is free for the others meanwhile.
+TEST(HttpServer, AnAnswerNobodyReadsIsCutAfterTheWriteTimeout) {
+    server::Limits limits;
+    limits.writeTimeout = 300ms;
+    Fixture f(1, limits);
+    Client stuck(f.http.Port());
+    stuck.Send("/big");
+    std::this_thread::sleep_for(1500ms); // not reading: the server's write waits
+    Client other(f.http.Port());
+    EXPECT_EQ(other.Get("/fast").body, "/fast");
+    const std::optional<std::size_t> received = stuck.ReadUntilClosed(10s);
+    ASSERT_TRUE(received.has_value()) << "the connection was never cut";
+    EXPECT_LT(*received, kBig);
 }
 
 // Every answer carries the date, in the one form HTTP allows servers to send, and the clock's.
