@@ -224,7 +224,8 @@ void CDijkstra::EnsureIndex() const {
                 const CEdge& e = table[i];
                 unit &= e.weight == 1.0;
                 markSeen |= e.onPath;
-                if (inRange(e.from) & inRange(e.to)) {
+                // Both ends tested, with no branch between the two tests.
+                if ((static_cast<int>(inRange(e.from)) & static_cast<int>(inRange(e.to))) != 0) {
                     const auto u = static_cast<std::size_t>(e.from);
                     const std::uint32_t at = next[u - 1]++;
                     if (at >= edgeBegin[u]) {
@@ -380,7 +381,8 @@ void IndexCrew::ScatterPiece(std::size_t t, std::uint32_t* part) {
         const CEdge& e = table[i];
         unit &= e.weight == 1.0;
         markSeen |= e.onPath;
-        if (InRange(e.from) & InRange(e.to)) {
+        // Both ends tested, with no branch between the two tests.
+        if ((static_cast<int>(InRange(e.from)) & static_cast<int>(InRange(e.to))) != 0) {
             std::uint32_t* const into = part + 2 * (static_cast<std::size_t>(e.from) - 1);
             if (into[0] >= into[1]) {
                 overflow.store(true, std::memory_order_relaxed);
