@@ -63,6 +63,60 @@ std::uint32_t PackRuns(const std::uint32_t* edgeBegin, std::size_t a, std::size_
     return pairs;
 }
 
+// What a scattering of edges (ScatterEdges) met.
+struct ScatterResult {
+    std::uint32_t placed = 0; // edges placed
+    bool unit = true;         // every edge read weighs 1.0
+    bool marked = false;      // some edge read is marked
+    bool overflow = false; // a run was full before its edges were: the counts are not the table's
+};
+
+// Edges first .. last - 1 of `table` whose ends both lie within 1..n, each into the next place of
+// the run of its `from` node, in load order: next(u) is that place for node u + 1, moved on by one
+// for each edge placed, end(u) the end of the run. A place takes the node led to, less one
+// (edgeTo), the route and the edge's position in the table (pairEdges). Stops at the first edge
+// whose run is full. With `readAhead`, where an edge a few on will go is asked for now: the three
+// lines it writes have arrived by then, instead of each store waiting for its own.
+template <typename Next, typename End>
+ScatterResult ScatterEdges(const CEdge* table, std::size_t first, std::size_t last, std::size_t n,
+                           bool readAhead, Next next, End end, std::uint32_t* edgeTo, int* routes,
+                           std::uint32_t* pairEdges) {
+    // One unsigned comparison: node numbers 0 and below wrap around to large values.
+    const auto inRange = [n](int node) {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(node) - 1u) < n;
+    };
+    ScatterResult result;
+    for (std::size_t i = first; i < last; ++i) {
+        if (readAhead && i + kScatterAhead < last) {
+            const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
+            if (ahead < n) {
+                const std::uint32_t at = next(ahead);
+                __builtin_prefetch(&edgeTo[at], 1);
+                __builtin_prefetch(&routes[at], 1);
+                __builtin_prefetch(&pairEdges[at], 1);
+            }
+        }
+        const CEdge& e = table[i];
+        result.unit &= e.weight == 1.0;
+        result.marked |= e.onPath;
+        // Both ends tested, with no branch between the two tests.
+        if ((static_cast<int>(inRange(e.from)) & static_cast<int>(inRange(e.to))) != 0) {
+            const auto u = static_cast<std::size_t>(e.from) - 1;
+            std::uint32_t& place = next(u);
+            if (place >= end(u)) {
+                result.overflow = true;
+                break;
+            }
+            const std::uint32_t at = place++;
+            edgeTo[at] = static_cast<std::uint32_t>(e.to - 1);
+            routes[at] = e.route;
+            pairEdges[at] = static_cast<std::uint32_t>(i);
+            ++result.placed;
+        }
+    }
+    return result;
+}
+
 // Signed distances keep their order as unsigned keys once the sign bit is flipped.
 std::uint64_t PendingKey(int distance, int node) {
     const auto d = static_cast<std::uint32_t>(distance) ^ 0x80000000u;
@@ -203,44 +257,19 @@ void CDijkstra::EnsureIndex() const {
             std::uint32_t* const pairEdges = m_pairEdges.data();
             std::copy(edgeBegin, edgeBegin + n, fill.begin());
             std::uint32_t* const next = fill.data();
-            std::uint32_t placed = 0;
-            bool unit = true;
-            bool markSeen = false;
-            // Tables that fit the cache are not worth it.
+            // Tables that fit the cache are not worth reading ahead.
             const bool readAhead = sizeof(std::uint32_t) * 3 * kept > kReadAheadBytes;
-            for (std::size_t i = 0; i < m; ++i) {
-                if (readAhead && i + kScatterAhead < m) {
-                    // Where an edge a few on will go: asked for now, the three lines it writes
-                    // have arrived by then, instead of each store waiting for its own.
-                    const auto ahead =
-                        static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
-                    if (ahead < n) {
-                        const std::uint32_t at = next[ahead];
-                        __builtin_prefetch(&edgeTo[at], 1);
-                        __builtin_prefetch(&routes[at], 1);
-                        __builtin_prefetch(&pairEdges[at], 1);
-                    }
-                }
-                const CEdge& e = table[i];
-                unit &= e.weight == 1.0;
-                markSeen |= e.onPath;
-                // Both ends tested, with no branch between the two tests.
-                if ((static_cast<int>(inRange(e.from)) & static_cast<int>(inRange(e.to))) != 0) {
-                    const auto u = static_cast<std::size_t>(e.from);
-                    const std::uint32_t at = next[u - 1]++;
-                    if (at >= edgeBegin[u]) {
-                        return false;
-                    }
-                    edgeTo[at] = static_cast<std::uint32_t>(e.to - 1);
-                    routes[at] = e.route;
-                    pairEdges[at] = static_cast<std::uint32_t>(i);
-                    ++placed;
-                }
+            const ScatterResult result = ScatterEdges(
+                table, 0, m, n, readAhead,
+                [next](std::size_t u) -> std::uint32_t& { return next[u]; },
+                [edgeBegin](std::size_t u) { return edgeBegin[u + 1]; }, edgeTo, routes, pairEdges);
+            if (result.overflow) {
+                return false;
             }
-            unitWeights = unit;
-            marked = markSeen;
+            unitWeights = result.unit;
+            marked = result.marked;
             // No run overflowed, so all are full when as many edges were placed as counted.
-            return placed == kept;
+            return result.placed == kept;
         };
         if (!scatter()) {
             count();
@@ -349,9 +378,6 @@ struct IndexCrew {
     std::uint32_t Before(std::size_t t, std::size_t u) const {
         return t == 0 ? 0 : t == pieces ? added[u + 1] : counts[(t - 1) * (n + 1) + u + 1];
     }
-    bool InRange(int node) const {
-        return static_cast<std::size_t>(static_cast<std::uint32_t>(node) - 1u) < n;
-    }
     void ScatterPiece(std::size_t t, std::uint32_t* part);
     bool Scattered() const;
 };
@@ -361,43 +387,18 @@ void IndexCrew::ScatterPiece(std::size_t t, std::uint32_t* part) {
         part[2 * u] = edgeBegin[u] + Before(t, u);
         part[2 * u + 1] = edgeBegin[u] + Before(t + 1, u);
     }
-    bool unit = true;
-    bool markSeen = false;
-    std::uint32_t placed = 0;
     const std::size_t first = t * pieceEdges;
     const std::size_t last = std::min(m, first + pieceEdges);
-    for (std::size_t i = first; i < last; ++i) {
-        if (i + kScatterAhead < last) {
-            // Where an edge a few on will go: asked for now, the three lines it writes have
-            // arrived by then, instead of each store waiting for its own.
-            const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
-            if (ahead < n) {
-                const std::uint32_t at = part[2 * std::size_t{ahead}];
-                __builtin_prefetch(&edgeTo[at], 1);
-                __builtin_prefetch(&routes[at], 1);
-                __builtin_prefetch(&pairEdges[at], 1);
-            }
-        }
-        const CEdge& e = table[i];
-        unit &= e.weight == 1.0;
-        markSeen |= e.onPath;
-        // Both ends tested, with no branch between the two tests.
-        if ((static_cast<int>(InRange(e.from)) & static_cast<int>(InRange(e.to))) != 0) {
-            std::uint32_t* const into = part + 2 * (static_cast<std::size_t>(e.from) - 1);
-            if (into[0] >= into[1]) {
-                overflow.store(true, std::memory_order_relaxed);
-                break;
-            }
-            const std::uint32_t at = into[0]++;
-            edgeTo[at] = static_cast<std::uint32_t>(e.to - 1);
-            routes[at] = e.route;
-            pairEdges[at] = static_cast<std::uint32_t>(i);
-            ++placed;
-        }
+    const ScatterResult result = ScatterEdges(
+        table, first, last, n, true,
+        [part](std::size_t u) -> std::uint32_t& { return part[2 * u]; },
+        [part](std::size_t u) { return part[2 * u + 1]; }, edgeTo, routes, pairEdges);
+    if (result.overflow) {
+        overflow.store(true, std::memory_order_relaxed);
     }
-    placedOf[t] = placed;
-    unitOf[t] = unit ? 1 : 0;
-    markedOf[t] = markSeen ? 1 : 0;
+    placedOf[t] = result.placed;
+    unitOf[t] = result.unit ? 1 : 0;
+    markedOf[t] = result.marked ? 1 : 0;
 }
 
 // Every piece placed, and as many edges as counted: no part overflowed, so all are full.
