@@ -40,12 +40,15 @@ constexpr char16_t kCp1258[128] = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x01B0, 0x20AB, 0x00FF, // F8
 };
 
-// read() until `n` bytes or the end; a failed read counts as the end. Returns the bytes read.
-std::size_t ReadFully(int fd, unsigned char* into, std::size_t n, bool& failed) {
+// `readSome(into, count, done)` (read() or pread() of `count` bytes after the `done` already
+// read) until `n` bytes or the end; an interrupted call is made again, a failed one counts as
+// the end. Returns the bytes read.
+template <typename ReadSome>
+std::size_t ReadUntil(unsigned char* into, std::size_t n, bool& failed, ReadSome readSome) {
     std::size_t got = 0;
     failed = false;
     while (got < n) {
-        const ssize_t r = ::read(fd, into + got, n - got);
+        const ssize_t r = readSome(into + got, n - got, got);
         if (r < 0 && errno == EINTR) {
             continue;
         }
@@ -59,6 +62,13 @@ std::size_t ReadFully(int fd, unsigned char* into, std::size_t n, bool& failed) 
         got += static_cast<std::size_t>(r);
     }
     return got;
+}
+
+// read() until `n` bytes or the end; a failed read counts as the end. Returns the bytes read.
+std::size_t ReadFully(int fd, unsigned char* into, std::size_t n, bool& failed) {
+    return ReadUntil(into, n, failed, [fd](unsigned char* at, std::size_t count, std::size_t) {
+        return ::read(fd, at, count);
+    });
 }
 
 // Position of the first CR or LF among the `n` units at `p`, or n.
@@ -317,23 +327,10 @@ void TextFile::DecodeSingleBytes(const unsigned char*& in, const unsigned char* 
 
 std::size_t TextFile::ReadAt(std::size_t offset, unsigned char* into, std::size_t n,
                              bool& failed) const {
-    std::size_t got = 0;
-    failed = false;
-    while (got < n) {
-        const ssize_t r = ::pread(m_hFile, into + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            failed = true;
-            break;
-        }
-        if (r == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
+    return ReadUntil(into, n, failed,
+                     [this, offset](unsigned char* at, std::size_t count, std::size_t done) {
+                         return ::pread(m_hFile, at, count, static_cast<off_t>(offset + done));
+                     });
 }
 
 bool TextFile::ReadLine(CStringView& line) {
