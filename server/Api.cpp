@@ -93,8 +93,12 @@ StopOrError ResolveStopParameter(const City& city, const Target& target, const c
         body["error"] = "không có trạm nào tên '" + *value + "'";
         body["candidates"] = Json::array();
     } else {
-        body["error"] = "có " + std::to_string(found.candidates.size()) + " trạm hợp với '" +
-                        *value + "' như nhau, xin chọn một";
+        // One candidate is a guess to confirm, several are a choice (the page lists them after
+        // the text, as the command line does after "did you mean").
+        body["error"] = found.candidates.size() == 1
+                            ? "không có trạm nào tên đúng là '" + *value + "', có phải ý bạn là"
+                            : "có " + std::to_string(found.candidates.size()) + " trạm hợp với '" +
+                                  *value + "' như nhau, xin chọn một";
         Json candidates = Json::array();
         for (std::size_t k = 0; k < found.candidates.size(); ++k) {
             candidates.push_back(json::Utf8(

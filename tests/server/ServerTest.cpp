@@ -248,9 +248,14 @@ TEST_F(Server, StopsAreReadAsTheCommandLineReadsThem) {
     EXPECT_EQ(trip["to"], "Ba La");
     EXPECT_EQ(AsCliPrints(trip["text"]), Cli("HaNoi", {"trip", "ben xe gia lam", "ba la"}).out);
 
+    // Several stops matching as well are a choice; a lone loose match is a guess to confirm.
     const json unsure = GetJson("/api/HaNoi/serving?stop=ben+xe", 404);
     EXPECT_GT(unsure["candidates"].size(), 1u);
-    EXPECT_TRUE(unsure["error"].is_string());
+    EXPECT_EQ(unsure["error"], "có " + std::to_string(unsure["candidates"].size()) +
+                                   " trạm hợp với 'ben xe' như nhau, xin chọn một");
+    const json guess = GetJson("/api/HaNoi/serving?stop=gia+lam", 404);
+    EXPECT_EQ(guess["candidates"], json::array({"Bến xe Gia Lâm"}));
+    EXPECT_EQ(guess["error"], "không có trạm nào tên đúng là 'gia lam', có phải ý bạn là");
 }
 
 TEST_F(Server, HealthAndMetrics) {
