@@ -6,11 +6,14 @@
 #include "trip/TripSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -160,6 +163,92 @@ void BM_IndexBuildLarge(benchmark::State& state) {
     IndexBuild(state, Large());
 }
 BENCHMARK(BM_IndexBuildLarge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Route lines read back from an edge table: a line goes on while each edge leaves the stop the
+// one before led to, with the same route. The lines give the table's edges again, in order.
+struct BenchLines {
+    std::vector<std::uint32_t> stops;
+    std::vector<Path::CDijkstra::Line> lines;
+};
+
+BenchLines LinesOfEdges(const std::vector<Path::CEdge>& edges) {
+    BenchLines out;
+    std::vector<std::pair<std::size_t, int>> spans; // (first stop, route)
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const Path::CEdge& e = edges[i];
+        if (i == 0 || edges[i - 1].to != e.from || edges[i - 1].route != e.route) {
+            spans.emplace_back(out.stops.size(), e.route);
+            out.stops.push_back(static_cast<std::uint32_t>(e.from));
+        }
+        out.stops.push_back(static_cast<std::uint32_t>(e.to));
+    }
+    for (std::size_t l = 0; l < spans.size(); ++l) {
+        const std::size_t end = l + 1 < spans.size() ? spans[l + 1].first : out.stops.size();
+        out.lines.push_back(
+            {out.stops.data() + spans[l].first, end - spans[l].first, spans[l].second});
+    }
+    return out;
+}
+
+// Tasks run by four threads started for each batch (a loader's pool would keep its threads).
+void RunOnFourThreads(std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t t = next.fetch_add(1); t < count; t = next.fetch_add(1)) {
+            task(t);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < 4; ++k) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+// The edges of the large network added as a load adds them, into a table emptied by Clear
+// (untimed, with its nodes): argument 0 one by one by AddEdge, 1 by AddLines on this thread,
+// 4 by AddLines in tasks run by four threads.
+void BM_AddEdgesLarge(benchmark::State& state) {
+    const BUS::BusGraph& graph = Large();
+    const Path::CDijkstra& loaded = graph.m_dijkstra;
+    const BenchLines lines = LinesOfEdges(loaded.edges);
+    const int n = static_cast<int>(loaded.nodes.size());
+    const auto how = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto search = std::make_unique<Path::CDijkstra>();
+        for (int k = 1; k <= n; ++k) {
+            search->AddNode(k);
+        }
+        state.ResumeTiming();
+        if (how == 0) {
+            search->edges.reserve(loaded.edges.size());
+            for (const Path::CDijkstra::Line& line : lines.lines) {
+                for (std::size_t j = 1; j < line.count; ++j) {
+                    search->AddEdge(static_cast<int>(line.stops[j - 1]),
+                                    static_cast<int>(line.stops[j]), line.route);
+                }
+            }
+        } else if (how == 1) {
+            search->AddLines(lines.lines);
+        } else {
+            search->AddLines(lines.lines, RunOnFourThreads);
+        }
+        benchmark::DoNotOptimize(search->edges.data());
+        state.PauseTiming();
+        if (search->edges.size() != loaded.edges.size()) {
+            state.SkipWithError("the lines gave another number of edges");
+        }
+        search.reset();
+        state.ResumeTiming();
+    }
+    Counters(state, graph);
+    state.counters["lines"] = static_cast<double>(lines.lines.size());
+}
+BENCHMARK(BM_AddEdgesLarge)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_KeptTreeCity(benchmark::State& state) {
     KeptTree(state, City());

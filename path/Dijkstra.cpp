@@ -6,9 +6,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace Path {
 
@@ -159,6 +161,154 @@ void CDijkstra::AddEdge(int from, int to, int route) {
         ++m_addedFrom[static_cast<std::size_t>(from)];
     }
     ++m_addedEdges;
+}
+
+namespace {
+
+// Edges of AddLines counted and written by one task, at most: enough to outweigh handing the
+// task out, few enough that four threads share a large network's edges evenly.
+constexpr std::size_t kLineTaskEdges = std::size_t{1} << 16;
+
+// Where the edges of each line begin among the new ones (entry l), and their number (last entry).
+std::vector<std::size_t> LineEdgeStarts(std::span<const CDijkstra::Line> lines) {
+    std::vector<std::size_t> starts(lines.size() + 1);
+    std::size_t edges = 0;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        starts[l] = edges;
+        edges += lines[l].count > 1 ? lines[l].count - 1 : 0;
+    }
+    starts[lines.size()] = edges;
+    return starts;
+}
+
+// Calls pair(from, to, route) for the new edges first .. last - 1 of `lines`, in order.
+template <typename Pair>
+void ForEachLineEdge(std::span<const CDijkstra::Line> lines, const std::vector<std::size_t>& starts,
+                     std::size_t first, std::size_t last, Pair pair) {
+    if (first >= last) {
+        return;
+    }
+    // The line of edge `first`: the last whose edges begin at or before it (lines without edges
+    // begin where the next does, so the upper bound passes over them).
+    auto l = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), first) -
+                                      starts.begin()) -
+             1;
+    std::size_t e = first;
+    while (e < last) {
+        const CDijkstra::Line& line = lines[l];
+        const std::size_t lineEnd = std::min(last, starts[l + 1]);
+        const std::uint32_t* const stops = line.stops + (e - starts[l]);
+        for (std::size_t j = 0; e < lineEnd; ++j, ++e) {
+            pair(static_cast<int>(stops[j]), static_cast<int>(stops[j + 1]), line.route);
+        }
+        ++l;
+    }
+}
+
+} // namespace
+
+void CDijkstra::AddLines(std::span<const Line> lines, const TaskRunner& run) {
+    const std::vector<std::size_t> starts = LineEdgeStarts(lines);
+    const std::size_t total = starts.back();
+    if (total == 0) {
+        return;
+    }
+    const std::size_t n = m_addedFrom.size() - 1;
+    const auto inRange = [n](int node) {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(node) - 1u) < n;
+    };
+    const std::size_t base = m_addedEdges;
+
+    if (!run) {
+        // As AddEdge, edge by edge, with the room taken at once.
+        edges.reserve(edges.size() + total);
+        m_indexValid = false;
+        ForEachLineEdge(lines, starts, 0, total, [&](int from, int to, int route) {
+            if (m_addedEdges == m_nextPiece) {
+                m_pieceCounts.insert(m_pieceCounts.end(), m_addedFrom.begin(), m_addedFrom.end());
+                m_nextPiece += m_pieceEdges;
+            }
+            edges.emplace_back(from, to, route);
+            const bool kept = inRange(from) && inRange(to);
+            m_addedFrom[kept ? static_cast<std::size_t>(from) : 0] += kept ? 1 : 0;
+            ++m_addedEdges;
+        });
+        return;
+    }
+
+    // Tasks: the new edges cut where a piece of the index build begins (AddEdge copies the counts
+    // there) and every kLineTaskEdges edges. Each task counts its edges by their `from` node in a
+    // row of its own; the counts of the rows before a piece begins, added to those kept so far,
+    // are the copy AddEdge would have taken there.
+    std::vector<std::size_t> cuts{0};    // task t: new edges cuts[t] .. cuts[t + 1] - 1
+    std::vector<std::size_t> pieceTasks; // the tasks at whose first edge a piece begins
+    std::size_t nextPiece = m_nextPiece;
+    const std::size_t chunk = std::min<std::size_t>(kLineTaskEdges, m_pieceEdges);
+    for (std::size_t at = 0; at < total;) {
+        if (nextPiece == base + at) {
+            pieceTasks.push_back(cuts.size() - 1);
+            nextPiece += m_pieceEdges;
+        }
+        std::size_t end = std::min(total, at + chunk);
+        if (nextPiece > base + at && nextPiece < base + end) {
+            end = nextPiece - base;
+        }
+        cuts.push_back(end);
+        at = end;
+    }
+    const std::size_t tasks = cuts.size() - 1;
+    const std::size_t row = n + 1;
+    // Everything is allocated before a table changes, so that running out of memory adds nothing.
+    std::vector<std::uint32_t> counts(tasks * row, 0);
+    const std::size_t piecesBefore = m_pieceCounts.size();
+    m_pieceCounts.resize(piecesBefore + pieceTasks.size() * row);
+    const std::size_t edgesBefore = edges.size();
+    try {
+        edges.resize(edgesBefore + total);
+    } catch (...) {
+        m_pieceCounts.resize(piecesBefore);
+        throw;
+    }
+    CEdge* const out = edges.data() + edgesBefore;
+    std::uint32_t* const rows = counts.data();
+    // The tasks copy and allocate nothing, so none throws; should the runner throw, the edges
+    // are taken back.
+    try {
+        run(tasks, [&](std::size_t t) {
+            std::uint32_t* const mine = rows + t * row;
+            CEdge* at = out + cuts[t];
+            ForEachLineEdge(lines, starts, cuts[t], cuts[t + 1], [&](int from, int to, int route) {
+                at->from = from;
+                at->to = to;
+                at->route = route;
+                ++at;
+                const bool kept = inRange(from) && inRange(to);
+                mine[kept ? static_cast<std::size_t>(from) : 0] += kept ? 1 : 0;
+            });
+        });
+    } catch (...) {
+        edges.resize(edgesBefore);
+        m_pieceCounts.resize(piecesBefore);
+        throw;
+    }
+    m_indexValid = false;
+    // The rows summed in order, each copy taken where its piece begins. Entry 0 of every row
+    // counts the edges left out and is not kept: it is 0 in the counts and in every copy.
+    std::uint32_t* const added = m_addedFrom.data();
+    std::uint32_t* const copies = m_pieceCounts.data() + piecesBefore;
+    std::size_t piece = 0;
+    for (std::size_t t = 0; t < tasks; ++t) {
+        if (piece < pieceTasks.size() && pieceTasks[piece] == t) {
+            std::copy(added, added + row, copies + piece * row);
+            ++piece;
+        }
+        const std::uint32_t* const mine = rows + t * row;
+        for (std::size_t u = 1; u < row; ++u) {
+            added[u] += mine[u];
+        }
+    }
+    m_nextPiece = nextPiece;
+    m_addedEdges += total;
 }
 
 void CDijkstra::Clear() {
@@ -595,6 +745,26 @@ double CDijkstra::EdgeCost(int u, int v) const {
     EnsureIndex();
     const std::ptrdiff_t pair = FindPair(u, v);
     return pair < 0 ? 0.0 : HopCost(u, static_cast<std::size_t>(pair));
+}
+
+bool CDijkstra::SameIndexCounts(const CDijkstra& other) const {
+    return m_addedFrom == other.m_addedFrom && m_addedEdges == other.m_addedEdges &&
+           m_pieceEdges == other.m_pieceEdges && m_pieceCounts == other.m_pieceCounts &&
+           m_nextPiece == other.m_nextPiece && m_piecesKept == other.m_piecesKept;
+}
+
+bool CDijkstra::SameIndex(const CDijkstra& other) const {
+    EnsureIndex();
+    other.EnsureIndex();
+    // The top bits of the arcs say which hops were dear for the last search, not what the
+    // tables hold.
+    const auto sameArcs =
+        std::equal(m_arcs.begin(), m_arcs.end(), other.m_arcs.begin(), other.m_arcs.end(),
+                   [](std::uint32_t a, std::uint32_t b) { return (a & kToMask) == (b & kToMask); });
+    return sameArcs && m_unitWeights == other.m_unitWeights && m_outBegin == other.m_outBegin &&
+           m_pairRoutes == other.m_pairRoutes && m_pairWeights == other.m_pairWeights &&
+           m_edgeBegin == other.m_edgeBegin && m_pairEdges == other.m_pairEdges &&
+           m_edgeTo == other.m_edgeTo;
 }
 
 bool CDijkstra::HasValidTree(int start) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Path {
@@ -64,6 +65,26 @@ public:
     void AddEdge(int from, int to, int route);
     void Clear();
 
+    // A route line as AddLines reads it: `count` stops, as node numbers, in travel order.
+    struct Line {
+        const std::uint32_t* stops = nullptr;
+        std::size_t count = 0;
+        int route = 0;
+    };
+    // Runs task(0) .. task(count - 1), on any threads in any order, and returns once all are
+    // done; the first exception a task throws is thrown again from it (a loader's thread pool).
+    using TaskRunner =
+        std::function<void(std::size_t count, const std::function<void(std::size_t)>& task)>;
+    // The edges of many route lines at once: an edge for each pair of consecutive stops of each
+    // line, the lines in order, carrying the line's route. Leaves every table as
+    // AddEdge(stops[j - 1], stops[j], route) called for each pair would, the counts the index
+    // build uses included (a number above INT_MAX becomes the negative int of the cast, an end
+    // outside the node table). A line of fewer than two stops adds nothing. Without a runner all
+    // is done on this thread; with one, the edges are counted and written in tasks of at most
+    // 65,536 edges, several at a time. When it throws (out of memory, or the runner throws),
+    // nothing was added.
+    void AddLines(std::span<const Line> lines, const TaskRunner& run = {});
+
     // Cheapest chain of stops from `start.number` to `end`: a hop on an edge of the route
     // `start.route` costs the edge's weight, any other hop ten times as much. Fills `path` in
     // travel order (a copy of `start` first, then one record per further stop carrying the route
@@ -92,6 +113,12 @@ public:
     // search from u would count it (0.0 without such an edge). Nodes outside 1..N have no edges.
     bool HasEdge(int u, int v) const;
     double EdgeCost(int u, int v) const;
+
+    // For the tests that hold one way of filling the tables to another: whether both graphs keep
+    // the same counts for the index build (those AddEdge notes), and whether the edge indexes
+    // they build (each built now if it is not) are the same, table for table.
+    bool SameIndexCounts(const CDijkstra& other) const;
+    bool SameIndex(const CDijkstra& other) const;
 
     std::vector<CNode> nodes;
     std::vector<CEdge> edges;
