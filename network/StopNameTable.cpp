@@ -389,9 +389,13 @@ std::vector<StopNameTable::SortedName> StopNameTable::Sorted() const {
         const char16_t* const record = Record(m_refs[id]);
         entries.push_back({0, record + 4, static_cast<std::uint32_t>(LengthOf(record)), id});
     }
-    std::vector<SortEntry> scratch;
-    SortFrom(entries.data(), entries.data() + entries.size(), 0, scratch);
+    SortNames(entries.data(), entries.data() + entries.size());
     return entries;
+}
+
+void StopNameTable::SortNames(SortedName* first, SortedName* last) {
+    std::vector<SortEntry> scratch;
+    SortFrom(first, last, 0, scratch);
 }
 
 } // namespace BUS

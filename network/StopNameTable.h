@@ -36,6 +36,10 @@ public:
         CStringView View() const { return CStringView(name, length); }
     };
     std::vector<SortedName> Sorted() const;
+    // The same order for names gathered elsewhere (the key is the sort's own, the id carried).
+    static void SortNames(SortedName* first, SortedName* last);
+    // The hash the table files names by, for tables of names kept elsewhere.
+    static std::uint64_t Hash(CStringView s);
     // Once every name is in, the table is only read: the lookup slots go, for the memory that
     // the network built from the names needs next. Intern must not be called afterwards.
     void DropLookups();
@@ -61,7 +65,6 @@ private:
     static std::size_t LengthOf(const char16_t* record) {
         return record[2] | (std::size_t(record[3]) << 16);
     }
-    static std::uint64_t Hash(CStringView s);
     void Grow();
     void Grow(std::size_t size); // to `size` slots, a power of two
     std::uint32_t Probe(CStringView name, std::uint64_t hash);
