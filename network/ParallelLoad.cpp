@@ -2,17 +2,17 @@
 // the byte: the same route lines in the same order, the same stop table, the same graph.
 //
 // The stop numbers are the places of the names in ordinal order, so the names can be split by
-// their first units into ranges that follow one another in that order: each range is gathered
-// and sorted alone, and a name's number is its place in its range plus the names of the ranges
-// before. The work then goes
-//   1. each piece of the files (whole lines) decoded and cut into lines and stops, and its names
-//      gathered once each while they are in the cache, each name's range noted (the ranges'
-//      bounds taken from a sample of the files),
-//   2. each range's names gathered from the pieces, in file order, and sorted,
-//   3. each range's names written into the stop table, and the numbers of its names found,
-//   4. each piece's stops turned into numbers,
-// every step on all threads, each thread writing only what is its own; then, on this thread,
-// the route lines, the nodes and the edges, in file order.
+// their first units into ranges that follow one another in that order: each range is sorted
+// alone, and a name's number is its place in its range plus the names of the ranges before.
+// The work then goes
+//   1. each piece of the files (whole lines) decoded and cut into lines and stops, and each
+//      stop's name looked up, while it is in the cache, in one table of names that all threads
+//      fill at once,
+//   2. the table's names split into ranges (the ranges' bounds taken from a sample of them),
+//   3. each range's names sorted and written into the stop table, their numbers into the table,
+//   4. each piece's stops turned into numbers, the nodes and the route lines built beside,
+// every step on all threads, each thread writing only what is its own; then the edges, in file
+// order.
 #include "base/DevicePath.h"
 #include "network/BusGraph.h"
 #include "network/RouteLineReader.h"
@@ -24,10 +24,14 @@
 #include <atomic>
 #include <bit>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -181,9 +185,225 @@ Key KeyOf(CStringView name) {
     return key;
 }
 
+// Whether the `n` units at `a` and `b` are the same, four at a time (a call to memcmp costs
+// more than comparing a name).
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
+    for (; n >= 4; n -= 4, a += 4, b += 4) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        if (x != y) {
+            return false;
+        }
+    }
+    for (; n > 0; --n, ++a, ++b) {
+        if (*a != *b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The names of a load, gathered by every thread at once: an open-addressing table whose empty
+// slots are claimed by compare-and-swap, so that each stop's name is looked up once, by the
+// thread that reads it. The table never grows (a load that would fill more than half of it is
+// left to one thread), so a name's slot stays where it is: its place is the name's id while the
+// files are read, and once the names are sorted the slot holds the name's stop number.
+//
+// A slot: the upper half of the name's hash above the reference of its record + 1 (0: empty).
+// The records (the length in two units, low first, then the units) lie in chunks that each
+// piece takes for itself as it needs them; a reference is the chunk's index times kChunkUnits
+// plus the record's place in it. A name longer than a chunk gets as many indexes as it needs
+// and one allocation, held under the first of them.
+class SharedNames {
+public:
+    static constexpr std::size_t kChunkUnits = std::size_t(1) << 14;
+
+    // A name a piece added: where it is, and its key for the ranges.
+    struct NewName {
+        Key key;
+        const char16_t* name;
+        std::uint32_t length;
+        std::uint32_t slot;
+    };
+    // Where a piece writes its records (the rest of its last chunk), and the names it added.
+    struct Room {
+        std::size_t at = 0;    // the reference of its next record
+        std::size_t end = 0;   // the reference past its chunk
+        std::size_t added = 0; // names added since the count was last told
+        std::vector<NewName> names;
+    };
+
+    // Room for the names of files of `bytes` bytes in all, read as `units` units by `pieces`
+    // pieces. Usable() is false when the references would not fit their 32 bits.
+    SharedNames(std::size_t bytes, std::size_t units, std::size_t pieces) {
+        m_capacity = std::bit_ceil(std::max<std::size_t>(bytes / 32, kLeastSlots));
+        m_chunkCount = 2 * units / kChunkUnits + 2 * pieces + 16;
+        if (m_chunkCount > (std::numeric_limits<std::uint32_t>::max() - 1) / kChunkUnits ||
+            m_capacity > std::numeric_limits<std::uint32_t>::max()) {
+            return;
+        }
+        // Pages of zeros from the system, touched only by the threads that claim their slots.
+        m_slots.reset(static_cast<std::uint64_t*>(std::calloc(m_capacity, sizeof(std::uint64_t))));
+        if (!m_slots) {
+            throw std::bad_alloc();
+        }
+        m_chunks = std::make_unique<std::unique_ptr<char16_t[]>[]>(m_chunkCount);
+    }
+
+    bool Usable() const { return m_slots != nullptr; }
+    std::size_t Capacity() const { return m_capacity; }
+
+    // Appends to `ids` the id of each name of `names`, adding those that are new. False when the
+    // table is fuller than it should be or the chunks are used up. `hashes`: working room.
+    bool InternAll(const std::vector<CStringView>& names, std::vector<std::uint32_t>& ids,
+                   Room& room, std::vector<std::uint64_t>& hashes) {
+        // Hashed first, then each looked up while the slots of the names a few places on, and
+        // the records those slots point at, are fetched: the table and the records are larger
+        // than a processor's cache.
+        constexpr std::size_t kSlotAhead = 32;
+        constexpr std::size_t kRecordAhead = 16;
+        const std::size_t n = names.size();
+        hashes.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            hashes[k] = StopNameTable::Hash(names[k]);
+        }
+        const std::size_t mask = m_capacity - 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kSlotAhead < n) {
+                __builtin_prefetch(&m_slots[hashes[k + kSlotAhead] & mask]);
+            }
+            if (k + kRecordAhead < n) {
+                const std::uint64_t slot =
+                    std::atomic_ref<std::uint64_t>(m_slots[hashes[k + kRecordAhead] & mask])
+                        .load(std::memory_order_acquire);
+                if (slot != 0) {
+                    __builtin_prefetch(Record(slot));
+                }
+            }
+            std::uint32_t id = 0;
+            if (!Intern(names[k], hashes[k], room, id)) {
+                return false;
+            }
+            ids.push_back(id);
+        }
+        return true;
+    }
+
+    // Once every thread is done adding: whether a slot holds a name, and the name.
+    bool Used(std::size_t slot) const { return m_slots[slot] != 0; }
+    CStringView Name(std::size_t slot) const {
+        const char16_t* const record = Record(m_slots[slot]);
+        return CStringView(record + 2, record[0] | (std::size_t(record[1]) << 16));
+    }
+    // Once the names are sorted (the name is no longer read through its slot): its stop number.
+    void SetNumber(std::size_t slot, std::uint32_t number) { m_slots[slot] = number; }
+    std::uint32_t Number(std::size_t slot) const {
+        return static_cast<std::uint32_t>(m_slots[slot]);
+    }
+    const std::uint64_t* SlotAddress(std::size_t slot) const { return &m_slots[slot]; }
+
+private:
+    static constexpr std::size_t kLeastSlots = std::size_t(1) << 13;
+    // The names added are counted in all every so many, so that the count is seldom written.
+    static constexpr std::size_t kCountEvery = 256;
+    static constexpr std::uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
+
+    const char16_t* Record(std::uint64_t slot) const {
+        const std::size_t ref = static_cast<std::uint32_t>(slot) - 1;
+        return m_chunks[ref / kChunkUnits].get() + ref % kChunkUnits;
+    }
+
+    bool Intern(CStringView name, std::uint64_t hash, Room& room, std::uint32_t& id) {
+        const std::uint64_t tag = hash & kTagMask;
+        const std::size_t mask = m_capacity - 1;
+        std::size_t i = hash & mask;
+        for (std::size_t probes = 0; probes < m_capacity; ++probes, i = (i + 1) & mask) {
+            const std::atomic_ref<std::uint64_t> slot(m_slots[i]);
+            std::uint64_t seen = slot.load(std::memory_order_acquire);
+            if (seen == 0) {
+                std::size_t ref = 0;
+                const char16_t* record = nullptr;
+                if (!Store(name, room, ref, record)) {
+                    return false;
+                }
+                // The record is written before the slot that makes it known.
+                if (slot.compare_exchange_strong(seen, tag | (ref + 1), std::memory_order_release,
+                                                 std::memory_order_acquire)) {
+                    id = static_cast<std::uint32_t>(i);
+                    room.names.push_back(
+                        {KeyOf(name), record + 2, static_cast<std::uint32_t>(name.size()), id});
+                    return ++room.added < kCountEvery || Count(room);
+                }
+                // Another piece took the slot first, maybe for this very name; the record
+                // written is left unused.
+            }
+            if ((seen & kTagMask) == tag) {
+                const char16_t* const record = Record(seen);
+                if ((record[0] | (std::size_t(record[1]) << 16)) == name.size() &&
+                    SameUnits(record + 2, name.data(), name.size())) {
+                    id = static_cast<std::uint32_t>(i);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool Count(Room& room) {
+        const std::size_t names = m_names.fetch_add(room.added) + room.added;
+        room.added = 0;
+        return 2 * names <= m_capacity;
+    }
+
+    // Writes the record of a new name in the piece's room; false when no chunk is left.
+    bool Store(CStringView name, Room& room, std::size_t& ref, const char16_t*& written) {
+        const std::size_t need = name.size() + 2;
+        if (name.size() > 0xFFFFFFFFu) {
+            return false;
+        }
+        char16_t* record = nullptr;
+        if (need > room.end - room.at) {
+            const std::size_t indexes = (need + kChunkUnits - 1) / kChunkUnits;
+            const std::size_t first = m_nextChunk.fetch_add(indexes);
+            if (first + indexes > m_chunkCount) {
+                return false;
+            }
+            m_chunks[first] = std::make_unique_for_overwrite<char16_t[]>(indexes * kChunkUnits);
+            ref = first * kChunkUnits;
+            record = m_chunks[first].get();
+            if (indexes == 1) {
+                room.at = ref + need;
+                room.end = ref + kChunkUnits;
+            }
+            // A long name's chunk is its own: the piece's room stays where it was.
+        } else {
+            ref = room.at;
+            record = m_chunks[ref / kChunkUnits].get() + ref % kChunkUnits;
+            room.at += need;
+        }
+        record[0] = static_cast<char16_t>(name.size() & 0xFFFF);
+        record[1] = static_cast<char16_t>(name.size() >> 16);
+        std::copy(name.begin(), name.end(), record + 2);
+        written = record;
+        return true;
+    }
+
+    struct Free {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    std::size_t m_capacity = 0;
+    std::unique_ptr<std::uint64_t[], Free> m_slots;
+    std::size_t m_chunkCount = 0;
+    std::unique_ptr<std::unique_ptr<char16_t[]>[]> m_chunks;
+    std::atomic<std::size_t> m_nextChunk{0};
+    std::atomic<std::size_t> m_names{0};
+};
+
 // A piece of one file: whole lines, the last one ending the file or with its line end. Each
-// piece is written by one thread at a time: it fills cache lines of its own (as does each
-// range), so that threads writing neighbours do not take a line from each other.
+// piece is written by one thread at a time: it fills cache lines of its own, so that threads
+// writing neighbours do not take a line from each other.
 //
 // Its place: the bytes [from, to) of the file, moved to line starts. A piece begins after the
 // first line feed at or after the unit before `from` (the first piece at the text's start) and
@@ -195,37 +415,18 @@ struct alignas(64) Piece {
     std::size_t to = 0;
     bool first = false;
     bool last = false;
-    bool failed = false; // a read failed, or the file ended before `to`
+    bool failed = false; // a read failed, or the file ended before `to`, or the names filled up
 
-    // Its names, each once, while they are at hand, and the id there of each stop of its lines.
-    StopNameTable table;
+    // The id (slot) of each stop of its lines among the names, and its lines.
     std::vector<std::uint32_t> stopIds;
     std::vector<std::pair<int, std::uint32_t>> lines; // route number, number of stops
-    // By range: the ids in `table` of the names in it, and their ids in the range's table.
-    std::vector<std::vector<std::uint32_t>> inRange;
-    std::vector<std::vector<std::uint32_t>> rangeIds;
+    SharedNames::Room room;
+    // The names it added, by range, and where each range's begin.
+    std::vector<StopNameTable::SortedName> byRange;
+    std::vector<std::size_t> rangeBegin;
+    std::vector<std::size_t> rangeUnits;
     std::size_t firstStop = 0; // where its stops begin among all of the load
-    std::size_t nameCount = 0; // the names of its table, once the table is gone
 };
-
-// The names of one range, gathered and sorted.
-struct alignas(64) Range {
-    StopNameTable table;
-    std::vector<StopNameTable::SortedName> sorted;
-    std::vector<std::uint32_t> numberOf; // by id in the table: the stop number
-    std::size_t units = 0;               // of all the names
-    std::size_t firstNumber = 0;         // the stop number of its first name, less 1
-    std::size_t firstUnit = 0;           // where its names begin in the stop table's units
-};
-
-// The range of a name: how many bounds are at or below its key.
-std::uint8_t RangeOf(const std::vector<Key>& bounds, const Key& key) {
-    std::uint8_t r = 0;
-    while (r < bounds.size() && !(key < bounds[r])) {
-        ++r;
-    }
-    return r;
-}
 
 // Reads a piece in blocks of whole lines, through one buffer used again for every block (so
 // that a load touches little memory besides what it keeps). Unit: char16_t for a 16-bit file,
@@ -402,73 +603,80 @@ private:
     bool m_failed = false;
 };
 
-// Reads a piece, cuts it into lines and stops, and gathers its names while they are in the
+// Reads a piece, cuts it into lines and stops, and looks its names up while they are in the
 // cache.
 template <typename Unit>
-void ReadPieceIn(Piece& piece) {
+void ReadPieceIn(Piece& piece, SharedNames& names) {
     PieceReader<Unit> reader(piece);
-    StopNameTable table;
     std::vector<std::uint32_t> stopIds;
     std::vector<std::pair<int, std::uint32_t>> lines;
-    // A name and its hyphen take some sixteen bytes or more; a piece's names are about one in
-    // three of its stops.
-    const std::size_t bytes = piece.to - piece.from;
-    stopIds.reserve(bytes / 16);
-    table.Reserve(bytes / 48);
+    // A name and its hyphen take some sixteen bytes or more.
+    stopIds.reserve((piece.to - piece.from) / 16);
     constexpr std::size_t kBatch = 2048;
     std::vector<CStringView> batch;
     batch.reserve(kBatch + 64);
+    std::vector<std::uint64_t> hashes;
+    bool full = false;
     LineRoom lineRoom;
     RouteLine line;
     CStringView text;
-    while (reader.Next(text)) {
+    while (!full && reader.Next(text)) {
         CutRouteLines(
             text, lineRoom, line,
             [&](int route, std::size_t stops) {
                 lines.emplace_back(route, static_cast<std::uint32_t>(stops));
                 if (batch.size() >= kBatch) {
-                    table.InternAll(batch, stopIds);
+                    full = full || !names.InternAll(batch, stopIds, piece.room, hashes);
                     batch.clear();
                 }
             },
             [&](CStringView name) { batch.push_back(name); });
         // The names are views of the block, which the next one replaces.
-        table.InternAll(batch, stopIds);
+        full = full || !names.InternAll(batch, stopIds, piece.room, hashes);
         batch.clear();
     }
-    if (reader.Failed()) {
+    if (full || reader.Failed()) {
         piece.failed = true;
         return;
     }
-    table.DropLookups();
-    piece.table = std::move(table);
     piece.stopIds = std::move(stopIds);
     piece.lines = std::move(lines);
 }
 
-void ReadPiece(Piece& piece) {
+void ReadPiece(Piece& piece, SharedNames& names) {
     if (piece.file->IsUnicode()) {
-        ReadPieceIn<char16_t>(piece);
+        ReadPieceIn<char16_t>(piece, names);
     } else {
-        ReadPieceIn<unsigned char>(piece);
+        ReadPieceIn<unsigned char>(piece, names);
     }
 }
 
-// The bounds between `count` ranges of about as many names each, from a sample of the
-// pieces' names.
+// The range of a name: how many bounds are at or below its key.
+std::uint8_t RangeOf(const std::vector<Key>& bounds, const Key& key) {
+    std::uint8_t r = 0;
+    while (r < bounds.size() && !(key < bounds[r])) {
+        ++r;
+    }
+    return r;
+}
+
+// The bounds between `count` ranges of about as many names each, from a sample of the names
+// the pieces added (each name once, wherever it is in the files and however often).
 std::vector<Key> RangeBounds(const std::vector<Piece>& pieces, std::size_t count) {
     std::size_t names = 0;
     for (const Piece& piece : pieces) {
-        names += piece.table.Size();
+        names += piece.room.names.size();
     }
     constexpr std::size_t kSamples = 2048;
     const std::size_t step = std::max<std::size_t>(names / kSamples, 1);
     std::vector<Key> sample;
+    std::size_t skip = 0;
     for (const Piece& piece : pieces) {
-        for (std::uint32_t id = 0; id < piece.table.Size();
-             id += static_cast<std::uint32_t>(step)) {
-            sample.push_back(KeyOf(piece.table.Name(id)));
+        const auto& added = piece.room.names;
+        for (; skip < added.size(); skip += step) {
+            sample.push_back(added[skip].key);
         }
+        skip -= added.size();
     }
     std::sort(sample.begin(), sample.end());
     std::vector<Key> bounds;
@@ -476,6 +684,29 @@ std::vector<Key> RangeBounds(const std::vector<Piece>& pieces, std::size_t count
         bounds.push_back(sample[sample.size() * r / count]);
     }
     return bounds;
+}
+
+// The names of one range, in ordinal order, and where they go in the stop table.
+struct Range {
+    std::size_t count = 0;       // names
+    std::size_t units = 0;       // of all the names
+    std::size_t firstNumber = 0; // the stop number of its first name, less 1
+    std::size_t firstUnit = 0;   // where its names begin in the stop table's units
+};
+
+// The edges of the route lines, one for each pair of consecutive stops, lines in load order.
+void AddLineEdges(Path::CDijkstra& graph, const std::vector<std::unique_ptr<BusPath>>& paths,
+                  const std::uint32_t* numbers, std::size_t stops) {
+    graph.edges.reserve(stops);
+    std::size_t at = 0;
+    for (const auto& path : paths) {
+        const std::size_t count = path->m_stops.size();
+        for (std::size_t j = 1; j < count; ++j) {
+            graph.AddEdge(static_cast<int>(numbers[at + j - 1]), static_cast<int>(numbers[at + j]),
+                          path->m_nNumber);
+        }
+        at += count;
+    }
 }
 
 } // namespace
@@ -507,6 +738,7 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
     // into pieces of about the same size.
     std::vector<std::unique_ptr<TextFile>> files;
     std::size_t bytes = 0;
+    std::size_t units = 0;
     for (std::size_t p = 0; p < paths.size(); ++p) {
         auto file = std::make_unique<TextFile>();
         if (!file->Open(paths[p])) {
@@ -514,6 +746,7 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
             continue;
         }
         bytes += file->SizeInBytes();
+        units += file->IsUnicode() ? file->SizeInBytes() / 2 : file->SizeInBytes();
         files.push_back(std::move(file));
     }
     Workers workers(threads);
@@ -524,22 +757,26 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         const std::size_t unit = file->IsUnicode() ? 2 : 1;
         const std::size_t begin = file->IsUnicode() ? 2 : 0;
         const std::size_t size = file->SizeInBytes();
-        const std::size_t units = size > begin ? (size - begin) / unit : 0;
+        const std::size_t fileUnits = size > begin ? (size - begin) / unit : 0;
         std::size_t count = bytes == 0 ? 1 : (wantPieces * size + bytes - 1) / bytes;
         count = std::clamp<std::size_t>(
-            std::min(count, units / std::max<std::size_t>(options.pieceBytes / unit, 1)), 1,
-            std::max<std::size_t>(units, 1));
+            std::min(count, fileUnits / std::max<std::size_t>(options.pieceBytes / unit, 1)), 1,
+            std::max<std::size_t>(fileUnits, 1));
         for (std::size_t k = 0; k < count; ++k) {
             Piece& piece = pieces.emplace_back();
             piece.file = file.get();
-            piece.from = begin + unit * (units * k / count);
-            piece.to = begin + unit * (units * (k + 1) / count);
+            piece.from = begin + unit * (fileUnits * k / count);
+            piece.to = begin + unit * (fileUnits * (k + 1) / count);
             piece.first = k == 0;
             piece.last = k + 1 == count;
         }
     }
 
-    workers.Run(pieces.size(), [&](std::size_t i) { ReadPiece(pieces[i]); });
+    SharedNames names(bytes, units, pieces.size());
+    if (!names.Usable()) {
+        return false;
+    }
+    workers.Run(pieces.size(), [&](std::size_t i) { ReadPiece(pieces[i], names); });
     files.clear();
     for (const Piece& piece : pieces) {
         if (piece.failed) {
@@ -547,95 +784,93 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         }
     }
 
-    // As many ranges as threads (a range is known by one byte).
-    const std::vector<Key> bounds = RangeBounds(pieces, std::min<std::size_t>(threads, 255));
+    // The names split into ranges that follow one another in ordinal order, a few per thread so
+    // that one range of many names does not keep the others waiting (a range is known by one
+    // byte); each range is sorted alone.
+    const std::vector<Key> bounds =
+        RangeBounds(pieces, std::min<std::size_t>(2 * std::size_t{threads}, 255));
     const std::size_t rangeCount = bounds.size() + 1;
     workers.Run(pieces.size(), [&](std::size_t i) {
         Piece& piece = pieces[i];
-        std::vector<std::vector<std::uint32_t>> inRange(rangeCount);
-        for (std::uint32_t id = 0; id < piece.table.Size(); ++id) {
-            inRange[RangeOf(bounds, KeyOf(piece.table.Name(id)))].push_back(id);
+        std::vector<SharedNames::NewName>& added = piece.room.names;
+        std::vector<std::uint8_t> rangeOf(added.size());
+        std::vector<std::size_t> begin(rangeCount + 1, 0);
+        std::vector<std::size_t> rangeUnits(rangeCount, 0);
+        for (std::size_t k = 0; k < added.size(); ++k) {
+            const std::uint8_t r = RangeOf(bounds, added[k].key);
+            rangeOf[k] = r;
+            ++begin[r + 1];
+            rangeUnits[r] += added[k].length;
         }
-        piece.inRange = std::move(inRange);
-        piece.rangeIds.resize(rangeCount);
+        for (std::size_t r = 0; r < rangeCount; ++r) {
+            begin[r + 1] += begin[r];
+        }
+        std::vector<StopNameTable::SortedName> byRange(added.size());
+        std::vector<std::size_t> at(begin.begin(), begin.end() - 1);
+        for (std::size_t k = 0; k < added.size(); ++k) {
+            byRange[at[rangeOf[k]]++] = {0, added[k].name, added[k].length, added[k].slot};
+        }
+        std::vector<SharedNames::NewName>().swap(added);
+        piece.byRange = std::move(byRange);
+        piece.rangeBegin = std::move(begin);
+        piece.rangeUnits = std::move(rangeUnits);
     });
 
     std::vector<Range> ranges(rangeCount);
-    workers.Run(rangeCount, [&](std::size_t r) {
+    std::size_t nameCount = 0;
+    std::size_t unitCount = 0;
+    for (std::size_t r = 0; r < rangeCount; ++r) {
         Range& range = ranges[r];
-        // As many names as a one-thread load would expect of the whole, shared out.
-        range.table.Reserve(bytes / 128 / rangeCount);
-        constexpr std::size_t kBatch = 2048;
-        std::vector<CStringView> batch;
-        batch.reserve(kBatch);
-        for (Piece& piece : pieces) {
-            const std::vector<std::uint32_t>& local = piece.inRange[r];
-            std::vector<std::uint32_t> ids;
-            ids.reserve(local.size());
-            for (std::size_t k = 0; k < local.size(); k += kBatch) {
-                batch.clear();
-                for (std::size_t j = k; j < std::min(local.size(), k + kBatch); ++j) {
-                    batch.push_back(piece.table.Name(local[j]));
-                }
-                range.table.InternAll(batch, ids);
-            }
-            piece.rangeIds[r] = std::move(ids);
+        for (const Piece& piece : pieces) {
+            range.count += piece.rangeBegin[r + 1] - piece.rangeBegin[r];
+            range.units += piece.rangeUnits[r];
         }
-        range.table.DropLookups();
-        range.sorted = range.table.Sorted();
-        for (const StopNameTable::SortedName& name : range.sorted) {
-            range.units += name.length;
-        }
-    });
-
-    // The names are in the ranges' tables now.
-    std::size_t stops = 0;
-    for (Piece& piece : pieces) {
-        piece.firstStop = stops;
-        stops += piece.stopIds.size();
-        piece.nameCount = piece.table.Size();
-        piece.table = StopNameTable();
+        range.firstNumber = nameCount;
+        range.firstUnit = unitCount;
+        nameCount += range.count;
+        unitCount += range.units;
     }
-
-    std::size_t names = 0;
-    std::size_t units = 0;
-    for (Range& range : ranges) {
-        range.firstNumber = names;
-        range.firstUnit = units;
-        names += range.sorted.size();
-        units += range.units;
-    }
-    m_stopNames.Reserve(names, units);
+    m_stopNames.Reserve(nameCount, unitCount);
     workers.Run(rangeCount, [&](std::size_t r) {
-        Range& range = ranges[r];
-        range.numberOf.resize(range.sorted.size());
+        const Range& range = ranges[r];
+        std::vector<StopNameTable::SortedName> sorted;
+        sorted.reserve(range.count);
+        for (const Piece& piece : pieces) {
+            sorted.insert(sorted.end(), piece.byRange.begin() + piece.rangeBegin[r],
+                          piece.byRange.begin() + piece.rangeBegin[r + 1]);
+        }
+        StopNameTable::SortNames(sorted.data(), sorted.data() + sorted.size());
         std::size_t at = range.firstUnit;
-        for (std::size_t i = 0; i < range.sorted.size(); ++i) {
-            const StopNameTable::SortedName& name = range.sorted[i];
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const StopNameTable::SortedName& name = sorted[i];
             m_stopNames.Put(range.firstNumber + i, at, name.View());
             at += name.length;
-            range.numberOf[name.id] = static_cast<std::uint32_t>(range.firstNumber + i + 1);
+            // The name is in the stop table now: its slot takes its number.
+            names.SetNumber(name.id, static_cast<std::uint32_t>(range.firstNumber + i + 1));
         }
-        range.table = StopNameTable();
-        std::vector<StopNameTable::SortedName>().swap(range.sorted);
     });
-    m_stopNames.SetSize(names);
+    m_stopNames.SetSize(nameCount);
+    for (Piece& piece : pieces) {
+        std::vector<StopNameTable::SortedName>().swap(piece.byRange);
+    }
 
     // Beside the stops of each piece turned into numbers, two tasks that need nothing of them:
     // the nodes, and the route lines (whose stops are read through the numbers later).
-    m_lineStops.resize(stops);
+    std::size_t stops = 0;
     std::size_t lineCount = 0;
-    for (const Piece& piece : pieces) {
+    for (Piece& piece : pieces) {
+        piece.firstStop = stops;
+        stops += piece.stopIds.size();
         lineCount += piece.lines.size();
     }
+    m_lineStops.resize(stops);
     // Those two first, as they are the longest.
     constexpr std::size_t addNodes = 0;
     constexpr std::size_t addLines = 1;
     workers.Run(pieces.size() + 2, [&](std::size_t task) {
-        const std::size_t i = task - 2;
         if (task == addNodes) {
-            m_dijkstra.nodes.reserve(names);
-            for (std::size_t n = 0; n < names; ++n) {
+            m_dijkstra.nodes.reserve(nameCount);
+            for (std::size_t n = 0; n < nameCount; ++n) {
                 m_dijkstra.AddNode(static_cast<int>(n + 1));
             }
             return;
@@ -654,37 +889,21 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
             }
             return;
         }
-        Piece& piece = pieces[i];
-        std::vector<std::uint32_t> numberOf(piece.nameCount);
-        for (std::size_t r = 0; r < rangeCount; ++r) {
-            const std::vector<std::uint32_t>& local = piece.inRange[r];
-            const std::vector<std::uint32_t>& ids = piece.rangeIds[r];
-            for (std::size_t k = 0; k < local.size(); ++k) {
-                numberOf[local[k]] = ranges[r].numberOf[ids[k]];
-            }
-        }
+        Piece& piece = pieces[task - 2];
+        // The slots lie all over the table: their reads are started some stops ahead.
+        constexpr std::size_t kAhead = 16;
+        const std::vector<std::uint32_t>& ids = piece.stopIds;
         std::uint32_t* const out = m_lineStops.data() + piece.firstStop;
-        for (std::size_t k = 0; k < piece.stopIds.size(); ++k) {
-            out[k] = numberOf[piece.stopIds[k]];
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (k + kAhead < ids.size()) {
+                __builtin_prefetch(names.SlotAddress(ids[k + kAhead]));
+            }
+            out[k] = names.Number(ids[k]);
         }
         std::vector<std::uint32_t>().swap(piece.stopIds);
-        std::vector<std::vector<std::uint32_t>>().swap(piece.inRange);
-        std::vector<std::vector<std::uint32_t>>().swap(piece.rangeIds);
     });
-    ranges.clear();
 
-    // One edge per pair of consecutive stops, lines in file order.
-    m_dijkstra.edges.reserve(stops);
-    const std::uint32_t* const numbers = m_lineStops.data();
-    std::size_t at = 0;
-    for (const auto& path : m_paths) {
-        const std::size_t count = path->m_stops.size();
-        for (std::size_t j = 1; j < count; ++j) {
-            m_dijkstra.AddEdge(static_cast<int>(numbers[at + j - 1]),
-                               static_cast<int>(numbers[at + j]), path->m_nNumber);
-        }
-        at += count;
-    }
+    AddLineEdges(m_dijkstra, m_paths, m_lineStops.data(), stops);
     return true;
 }
 

@@ -101,6 +101,12 @@ const Files kFiles[] = {
      {"1\tP-Q\n", "", "\xFF\xFE" + Utf16LE("1\tQ-P\r\n2\tZ-P\r\n"), "3\tP-Z"}},
     {"ManyLinesSharedNames", {Lines("\tTrạm A - Trạm B - Chợ - Trạm A - Bến xe 12\n", 300)}},
     {"OneLongLine", {"9\t" + Lines(" Cầu -", 2000)}},
+    // Names longer than the blocks the names are kept in, met by several pieces.
+    {"NamesOfManyThousandUnits",
+     {"1\tA-" + std::string(40000, 'x') + "-B\n2\tB-" + std::string(40000, 'x') + "\n3\t" +
+      std::string(70000, 'y') + "-" + std::string(40000, 'x') + "\n"}},
+    // A name in nearly every stop: more names than a file of this size holds as a rule.
+    {"AlmostEveryStopANewName", {"1\t" + Lines("-", 30000) + "\n2\t" + Lines("-", 30000)}},
 };
 
 class ThreadedLoad : public ::testing::TestWithParam<Files> {};
