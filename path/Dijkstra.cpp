@@ -35,25 +35,23 @@ constexpr std::size_t kReadAheadBytes = std::size_t{256} * 1024;
 constexpr std::size_t kEdgesPerThread = std::size_t{1} << 16;
 constexpr unsigned kMaxIndexThreads = 4;
 
-// Packs the runs of the nodes at places a .. b - 1 into their pairs, from the front of the room
-// of node a's run on, and returns where the pairs end. Run u is edgeTo[edgeBegin[u] ..
-// edgeBegin[u + 1] - 1], with routes beside it; the first entry to each node makes a pair, whose
-// node goes to arcs and route to routes. Pairs never overtake the entries still to be read (there
-// are never more pairs than entries read), so every route is read before it is overwritten; an
-// entry written for a later edge of a pair is overwritten by the next pair. outBegin[u + 1]
-// becomes the end of node u's pairs. met[v] (all 0 before) is u + 1 when node v was met in the
-// run of u. No branch depends on the edges: their order (parallel edges here and there) would
-// make every guess miss.
+// Packs the runs of the nodes at places a .. b - 1 into their pairs, written from
+// arcs[edgeBegin[a]] and routes[edgeBegin[a]] on, and returns where the pairs end. Run u is
+// runs[edgeBegin[u] .. edgeBegin[u + 1] - 1]; the first entry to each node makes a pair, whose node
+// goes to arcs and route to routes. An entry written for a later edge of a pair is overwritten by
+// the next pair. outBegin[u + 1] becomes the end of node u's pairs. met[v] (all 0 before) is u + 1
+// when node v was met in the run of u. No branch depends on the edges: their order (parallel edges
+// here and there) would make every guess miss.
 std::uint32_t PackRuns(const std::uint32_t* edgeBegin, std::size_t a, std::size_t b,
-                       const std::uint32_t* edgeTo, std::uint32_t* arcs, int* routes,
+                       const detail::RunEdge* runs, std::uint32_t* arcs, int* routes,
                        std::uint32_t* met, std::uint32_t* outBegin) {
     std::uint32_t pairs = edgeBegin[a];
     for (std::size_t u = a; u < b; ++u) {
         const auto tag = static_cast<std::uint32_t>(u + 1);
         const std::uint32_t last = edgeBegin[u + 1];
         for (std::uint32_t k = edgeBegin[u]; k < last; ++k) {
-            const std::uint32_t to = edgeTo[k];
-            const int route = routes[k];
+            const std::uint32_t to = runs[k].to;
+            const int route = runs[k].route;
             const bool first = met[to] != tag;
             met[to] = tag;
             arcs[pairs] = to;
@@ -75,14 +73,13 @@ struct ScatterResult {
 
 // Edges first .. last - 1 of `table` whose ends both lie within 1..n, each into the next place of
 // the run of its `from` node, in load order: next(u) is that place for node u + 1, moved on by one
-// for each edge placed, end(u) the end of the run. A place takes the node led to, less one
-// (edgeTo), the route and the edge's position in the table (pairEdges). Stops at the first edge
-// whose run is full. With `readAhead`, where an edge a few on will go is asked for now: the three
-// lines it writes have arrived by then, instead of each store waiting for its own.
+// for each edge placed, end(u) the end of the run. A place takes the node led to, less one, the
+// route and the edge's position in the table. Stops at the first edge whose run is full. With
+// `readAhead`, where an edge a few on will go is asked for now: the line it writes has arrived by
+// then, instead of the store waiting for it.
 template <typename Next, typename End>
 ScatterResult ScatterEdges(const CEdge* table, std::size_t first, std::size_t last, std::size_t n,
-                           bool readAhead, Next next, End end, std::uint32_t* edgeTo, int* routes,
-                           std::uint32_t* pairEdges) {
+                           bool readAhead, Next next, End end, detail::RunEdge* runs) {
     // One unsigned comparison: node numbers 0 and below wrap around to large values.
     const auto inRange = [n](int node) {
         return static_cast<std::size_t>(static_cast<std::uint32_t>(node) - 1u) < n;
@@ -93,9 +90,7 @@ ScatterResult ScatterEdges(const CEdge* table, std::size_t first, std::size_t la
             const auto ahead = static_cast<std::uint32_t>(table[i + kScatterAhead].from) - 1u;
             if (ahead < n) {
                 const std::uint32_t at = next(ahead);
-                __builtin_prefetch(&edgeTo[at], 1);
-                __builtin_prefetch(&routes[at], 1);
-                __builtin_prefetch(&pairEdges[at], 1);
+                __builtin_prefetch(&runs[at], 1);
             }
         }
         const CEdge& e = table[i];
@@ -110,9 +105,8 @@ ScatterResult ScatterEdges(const CEdge* table, std::size_t first, std::size_t la
                 break;
             }
             const std::uint32_t at = place++;
-            edgeTo[at] = static_cast<std::uint32_t>(e.to - 1);
-            routes[at] = e.route;
-            pairEdges[at] = static_cast<std::uint32_t>(i);
+            runs[at] = {static_cast<std::uint32_t>(e.to - 1), e.route,
+                        static_cast<std::uint32_t>(i)};
             ++result.placed;
         }
     }
@@ -399,20 +393,16 @@ void CDijkstra::EnsureIndex() const {
         std::vector<std::uint32_t> fill(n);
         const auto scatter = [&] {
             const std::uint32_t kept = edgeBegin[n];
-            m_edgeTo.resize(kept);
-            m_pairRoutes.resize(kept);
-            m_pairEdges.resize(kept);
-            std::uint32_t* const edgeTo = m_edgeTo.data();
-            int* const routes = m_pairRoutes.data();
-            std::uint32_t* const pairEdges = m_pairEdges.data();
+            m_runEdges.resize(kept);
+            detail::RunEdge* const runs = m_runEdges.data();
             std::copy(edgeBegin, edgeBegin + n, fill.begin());
             std::uint32_t* const next = fill.data();
             // Tables that fit the cache are not worth reading ahead.
-            const bool readAhead = sizeof(std::uint32_t) * 3 * kept > kReadAheadBytes;
+            const bool readAhead = sizeof(detail::RunEdge) * kept > kReadAheadBytes;
             const ScatterResult result = ScatterEdges(
                 table, 0, m, n, readAhead,
                 [next](std::size_t u) -> std::uint32_t& { return next[u]; },
-                [edgeBegin](std::size_t u) { return edgeBegin[u + 1]; }, edgeTo, routes, pairEdges);
+                [edgeBegin](std::size_t u) { return edgeBegin[u + 1]; }, runs);
             if (result.overflow) {
                 return false;
             }
@@ -430,11 +420,12 @@ void CDijkstra::EnsureIndex() const {
         }
         // Each run, node by node, becomes its pairs, packed towards the front of the tables.
         // Which pair an edge belongs to is not kept: BuildPath reads the few places of a hop's
-        // run in m_edgeTo, which say it.
+        // run, which say it.
         std::fill(fill.begin(), fill.end(), 0u);
         m_outBegin.assign(n + 1, 0);
         m_arcs.resize(edgeBegin[n]);
-        const std::uint32_t pairs = PackRuns(edgeBegin, 0, n, m_edgeTo.data(), m_arcs.data(),
+        m_pairRoutes.resize(edgeBegin[n]);
+        const std::uint32_t pairs = PackRuns(edgeBegin, 0, n, m_runEdges.data(), m_arcs.data(),
                                              m_pairRoutes.data(), fill.data(), m_outBegin.data());
         m_arcs.resize(pairs);
         m_pairRoutes.resize(pairs);
@@ -443,7 +434,7 @@ void CDijkstra::EnsureIndex() const {
     // search need not clear the whole edge table (as after a load).
     m_marksNoted = !marked;
     const std::uint32_t pairs = m_outBegin[n];
-    const std::uint32_t* const pairEdges = m_pairEdges.data();
+    const detail::RunEdge* const runs = m_runEdges.data();
 
     // Edges weigh 1.0 unless changed by hand; only then are the deciding weights looked up, in
     // the runs once more: the first edge of a run to a node is the first loaded.
@@ -455,8 +446,8 @@ void CDijkstra::EnsureIndex() const {
         std::uint32_t pair = 0;
         for (std::uint32_t u = 1; u <= n; ++u) {
             for (std::uint32_t k = edgeBegin[u - 1]; k < edgeBegin[u]; ++k) {
-                const CEdge& e = table[pairEdges[k]];
-                const auto to = static_cast<std::uint32_t>(e.to - 1);
+                const CEdge& e = table[runs[k].edge];
+                const std::uint32_t to = runs[k].to;
                 if (met[to] != u) {
                     met[to] = u;
                     m_pairWeights[pair++] = e.weight;
@@ -506,10 +497,9 @@ struct IndexCrew {
     const std::uint32_t* counts = nullptr; // the counts AddEdge kept as each piece began
     const std::uint32_t* added = nullptr;  // and those of all pieces
     // Written, each entry by one thread.
-    std::uint32_t* edgeTo = nullptr;
+    detail::RunEdge* runs = nullptr;
     std::uint32_t* arcs = nullptr;
     int* routes = nullptr;
-    std::uint32_t* pairEdges = nullptr;
     std::uint32_t* outBegin = nullptr;
     std::unique_ptr<std::uint32_t[]> rooms; // 2 n words a thread
     std::vector<std::size_t> nodeFirst;     // slice t packs the nodes at nodeFirst[t] ..
@@ -542,7 +532,7 @@ void IndexCrew::ScatterPiece(std::size_t t, std::uint32_t* part) {
     const ScatterResult result = ScatterEdges(
         table, first, last, n, true,
         [part](std::size_t u) -> std::uint32_t& { return part[2 * u]; },
-        [part](std::size_t u) { return part[2 * u + 1]; }, edgeTo, routes, pairEdges);
+        [part](std::size_t u) { return part[2 * u + 1]; }, runs);
     if (result.overflow) {
         overflow.store(true, std::memory_order_relaxed);
     }
@@ -586,7 +576,7 @@ void CrewWork(const std::shared_ptr<IndexCrew>& crew, unsigned self) {
             std::fill(room, room + c.n, 0u);
             cleared = true;
         }
-        c.pairEnd[t] = PackRuns(c.edgeBegin, c.nodeFirst[t], c.nodeFirst[t + 1], c.edgeTo, c.arcs,
+        c.pairEnd[t] = PackRuns(c.edgeBegin, c.nodeFirst[t], c.nodeFirst[t + 1], c.runs, c.arcs,
                                 c.routes, room, c.outBegin);
         if (c.slicesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == c.slices) {
             c.slicesDone.notify_all();
@@ -619,10 +609,9 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
     const std::size_t n = nodes.size();
     const std::uint32_t* const edgeBegin = m_edgeBegin.data();
     const std::uint32_t kept = edgeBegin[n];
-    m_edgeTo.resize(kept);
+    m_runEdges.resize(kept);
     m_arcs.resize(kept);
     m_pairRoutes.resize(kept);
-    m_pairEdges.resize(kept);
     m_outBegin.assign(n + 1, 0);
 
     const auto crew = std::make_shared<IndexCrew>();
@@ -637,10 +626,9 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
     c.edgeBegin = edgeBegin;
     c.counts = m_pieceCounts.data();
     c.added = m_addedFrom.data();
-    c.edgeTo = m_edgeTo.data();
+    c.runs = m_runEdges.data();
     c.arcs = m_arcs.data();
     c.routes = m_pairRoutes.data();
-    c.pairEdges = m_pairEdges.data();
     c.outBegin = m_outBegin.data();
     // Each thread's room of 2 n words: while it scatters a piece, the parts of the piece (next
     // place and end of node u + 1's part at 2 u and 2 u + 1); while it packs, its met table.
@@ -763,8 +751,7 @@ bool CDijkstra::SameIndex(const CDijkstra& other) const {
                    [](std::uint32_t a, std::uint32_t b) { return (a & kToMask) == (b & kToMask); });
     return sameArcs && m_unitWeights == other.m_unitWeights && m_outBegin == other.m_outBegin &&
            m_pairRoutes == other.m_pairRoutes && m_pairWeights == other.m_pairWeights &&
-           m_edgeBegin == other.m_edgeBegin && m_pairEdges == other.m_pairEdges &&
-           m_edgeTo == other.m_edgeTo;
+           m_edgeBegin == other.m_edgeBegin && m_runEdges == other.m_runEdges;
 }
 
 bool CDijkstra::HasValidTree(int start) const {
@@ -1049,17 +1036,18 @@ void CDijkstra::BuildPath(const CNode& start, int end, std::list<CNode>& path) {
         const std::ptrdiff_t pair = FindPair(p, k);
         if (pair >= 0) {
             // The edges of the pair are those of p's run that lead to k, in load order: the
-            // run's places in m_edgeTo say which, so only their edges are read.
+            // run's records say which, so only their edges are read.
             const std::uint32_t last = m_edgeBegin[static_cast<std::size_t>(p)];
             const auto to = static_cast<std::uint32_t>(k - 1);
             for (std::uint32_t i = m_edgeBegin[static_cast<std::size_t>(p - 1)]; i < last; ++i) {
-                if (m_edgeTo[i] != to) {
+                const detail::RunEdge& run = m_runEdges[i];
+                if (run.to != to) {
                     continue;
                 }
-                CEdge& e = edges[m_pairEdges[i]];
+                CEdge& e = edges[run.edge];
                 if (!e.onPath) {
                     e.onPath = true;
-                    m_marked.push_back(m_pairEdges[i]);
+                    m_marked.push_back(run.edge);
                 }
                 if (path.empty() || path.front().number != k) {
                     CNode record(k);

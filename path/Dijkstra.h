@@ -44,6 +44,18 @@ public:
     int from = 0;
 };
 
+namespace detail {
+// An edge in the run of its `from` node in the edge index of CDijkstra: the place of the node it
+// leads to, its route and its place in the edge table. One record, so that the build writes one
+// place of memory for each edge.
+struct RunEdge {
+    std::uint32_t to;
+    int route;
+    std::uint32_t edge;
+    bool operator==(const RunEdge&) const = default;
+};
+} // namespace detail
+
 // What the search says when the end cannot be reached (or the end is 0).
 inline constexpr char16_t kNoPathMessage[] = u"There is no path!";
 
@@ -195,11 +207,10 @@ private:
     // hop is dear (its route is not m_dearFor, the preferred route of the last search by buckets;
     // kNoRoute: not marked yet). m_pairRoutes and m_pairWeights give route and weight of each
     // pair's first edge; m_pairWeights is empty when every edge weighs 1.0, as after a load. The
-    // edges that leave u, in load order, are m_pairEdges[m_edgeBegin[u - 1]] ..
-    // m_pairEdges[m_edgeBegin[u] - 1] (places in the edge table), and m_edgeTo[i] is where edge
-    // m_pairEdges[i] leads (its node's place); those of a pair are the ones that lead to its
-    // node. Edges whose ends lie outside 1..N are left out. m_unitWeights: every pair's deciding
-    // edge weighs exactly 1.0.
+    // edges that leave u, in load order, are m_runEdges[m_edgeBegin[u - 1]] ..
+    // m_runEdges[m_edgeBegin[u] - 1]: where each leads, its route and its place in the edge
+    // table; those of a pair are the ones that lead to its node. Edges whose ends lie outside 1..N
+    // are left out. m_unitWeights: every pair's deciding edge weighs exactly 1.0.
     static constexpr std::uint32_t kDear = 0x80000000u;
     static constexpr std::uint32_t kToMask = 0x7fffffffu;
     static constexpr long long kNoRoute = -1LL << 40;
@@ -213,8 +224,7 @@ private:
     mutable std::vector<int> m_pairRoutes;
     mutable std::vector<double> m_pairWeights;
     mutable std::vector<std::uint32_t> m_edgeBegin;
-    mutable std::vector<std::uint32_t> m_pairEdges;
-    mutable std::vector<std::uint32_t> m_edgeTo;
+    mutable std::vector<detail::RunEdge> m_runEdges;
 
     // Kept by AddNode and AddEdge: entry u counts the edges added from node u to a node added
     // before (entry 0 is not used), m_addedEdges the edges added since Clear. The index build
