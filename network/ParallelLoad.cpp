@@ -696,17 +696,17 @@ struct Range {
 
 // The edges of the route lines, one for each pair of consecutive stops, lines in load order.
 void AddLineEdges(Path::CDijkstra& graph, const std::vector<std::unique_ptr<BusPath>>& paths,
-                  const std::uint32_t* numbers, std::size_t stops) {
-    graph.edges.reserve(stops);
+                  const std::uint32_t* numbers) {
+    std::vector<Path::CDijkstra::Line> lines(paths.size());
     std::size_t at = 0;
-    for (const auto& path : paths) {
-        const std::size_t count = path->m_stops.size();
-        for (std::size_t j = 1; j < count; ++j) {
-            graph.AddEdge(static_cast<int>(numbers[at + j - 1]), static_cast<int>(numbers[at + j]),
-                          path->m_nNumber);
-        }
+    for (std::size_t l = 0; l < paths.size(); ++l) {
+        const std::size_t count = paths[l]->m_stops.size();
+        lines[l] = {numbers + at, count, paths[l]->m_nNumber};
         at += count;
     }
+    // On this thread: the table grows on one thread whatever writes it, and the page faults of
+    // its growth outweigh what several threads writing it would save.
+    graph.AddLines(lines);
 }
 
 } // namespace
@@ -903,7 +903,7 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         std::vector<std::uint32_t>().swap(piece.stopIds);
     });
 
-    AddLineEdges(m_dijkstra, m_paths, m_lineStops.data(), stops);
+    AddLineEdges(m_dijkstra, m_paths, m_lineStops.data());
     return true;
 }
 
