@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -205,6 +206,46 @@ bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
     return true;
 }
 
+// Zero-filled memory straight from the system for a table of megabytes that a load writes and
+// reads all over, given back whole when the load ends. Its whole 2 MB pages are asked for as
+// huge pages: the table's first writes then cost a few page faults instead of one for every
+// 4 kB, and its lookups fewer misses of the processor's address cache. That is only advice:
+// where the system has no huge pages, the table has the small ones.
+class PageRegion {
+public:
+    explicit PageRegion(std::size_t bytes) {
+        constexpr std::uintptr_t kHuge = std::uintptr_t(1) << 21;
+        const std::size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+        m_size = rounded + kHuge;
+        void* const mapped = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        m_mapped = mapped;
+        const auto at = (reinterpret_cast<std::uintptr_t>(mapped) + kHuge - 1) & ~(kHuge - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): an address inside the mapping
+        m_data = reinterpret_cast<void*>(at);
+#ifdef MADV_HUGEPAGE
+        ::madvise(m_data, rounded, MADV_HUGEPAGE);
+#endif
+    }
+    ~PageRegion() {
+        ::munmap(m_mapped, m_size);
+    }
+    PageRegion(const PageRegion&) = delete;
+    PageRegion& operator=(const PageRegion&) = delete;
+
+    void* Data() const {
+        return m_data;
+    }
+
+private:
+    void* m_mapped = nullptr;
+    std::size_t m_size = 0;
+    void* m_data = nullptr;
+};
+
 // The names of a load, gathered by every thread at once: an open-addressing table whose empty
 // slots are claimed by compare-and-swap, so that each stop's name is looked up once, by the
 // thread that reads it. The table never grows (a load that would fill more than half of it is
@@ -212,10 +253,9 @@ bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
 // files are read, and once the names are sorted the slot holds the name's stop number.
 //
 // A slot: the upper half of the name's hash above the reference of its record + 1 (0: empty).
-// The records (the length in two units, low first, then the units) lie in chunks that each
-// piece takes for itself as it needs them; a reference is the chunk's index times kChunkUnits
-// plus the record's place in it. A name longer than a chunk gets as many indexes as it needs
-// and one allocation, held under the first of them.
+// The records (the length in two units, low first, then the units) lie in one region, in
+// chunks that each piece takes for itself as it needs them (a name longer than a chunk takes
+// as many as it needs); a reference is a record's place in the region.
 class SharedNames {
 public:
     static constexpr std::size_t kChunkUnits = std::size_t(1) << 14;
@@ -244,12 +284,12 @@ public:
             m_capacity > std::numeric_limits<std::uint32_t>::max()) {
             return;
         }
-        // Pages of zeros from the system, touched only by the threads that claim their slots.
-        m_slots.reset(static_cast<std::uint64_t*>(std::calloc(m_capacity, sizeof(std::uint64_t))));
-        if (!m_slots) {
-            throw std::bad_alloc();
-        }
-        m_chunks = std::make_unique<std::unique_ptr<char16_t[]>[]>(m_chunkCount);
+        // Pages of zeros from the system, touched only by the threads that claim their slots
+        // and write their records.
+        m_slotRegion = std::make_unique<PageRegion>(m_capacity * sizeof(std::uint64_t));
+        m_slots = static_cast<std::uint64_t*>(m_slotRegion->Data());
+        m_unitRegion = std::make_unique<PageRegion>(m_chunkCount * kChunkUnits * sizeof(char16_t));
+        m_units = static_cast<char16_t*>(m_unitRegion->Data());
     }
 
     bool Usable() const { return m_slots != nullptr; }
@@ -312,7 +352,7 @@ private:
 
     const char16_t* Record(std::uint64_t slot) const {
         const std::size_t ref = static_cast<std::uint32_t>(slot) - 1;
-        return m_chunks[ref / kChunkUnits].get() + ref % kChunkUnits;
+        return m_units + ref;
     }
 
     bool Intern(CStringView name, std::uint64_t hash, Room& room, std::uint32_t& id) {
@@ -363,26 +403,18 @@ private:
         if (name.size() > 0xFFFFFFFFu) {
             return false;
         }
-        char16_t* record = nullptr;
         if (need > room.end - room.at) {
-            const std::size_t indexes = (need + kChunkUnits - 1) / kChunkUnits;
-            const std::size_t first = m_nextChunk.fetch_add(indexes);
-            if (first + indexes > m_chunkCount) {
+            const std::size_t chunks = (need + kChunkUnits - 1) / kChunkUnits;
+            const std::size_t first = m_nextChunk.fetch_add(chunks);
+            if (first + chunks > m_chunkCount) {
                 return false;
             }
-            m_chunks[first] = std::make_unique_for_overwrite<char16_t[]>(indexes * kChunkUnits);
-            ref = first * kChunkUnits;
-            record = m_chunks[first].get();
-            if (indexes == 1) {
-                room.at = ref + need;
-                room.end = ref + kChunkUnits;
-            }
-            // A long name's chunk is its own: the piece's room stays where it was.
-        } else {
-            ref = room.at;
-            record = m_chunks[ref / kChunkUnits].get() + ref % kChunkUnits;
-            room.at += need;
+            room.at = first * kChunkUnits;
+            room.end = (first + chunks) * kChunkUnits;
         }
+        ref = room.at;
+        room.at += need;
+        char16_t* const record = m_units + ref;
         record[0] = static_cast<char16_t>(name.size() & 0xFFFF);
         record[1] = static_cast<char16_t>(name.size() >> 16);
         std::copy(name.begin(), name.end(), record + 2);
@@ -390,13 +422,12 @@ private:
         return true;
     }
 
-    struct Free {
-        void operator()(std::uint64_t* p) const { std::free(p); }
-    };
     std::size_t m_capacity = 0;
-    std::unique_ptr<std::uint64_t[], Free> m_slots;
+    std::unique_ptr<PageRegion> m_slotRegion;
+    std::uint64_t* m_slots = nullptr;
     std::size_t m_chunkCount = 0;
-    std::unique_ptr<std::unique_ptr<char16_t[]>[]> m_chunks;
+    std::unique_ptr<PageRegion> m_unitRegion;
+    char16_t* m_units = nullptr;
     std::atomic<std::size_t> m_nextChunk{0};
     std::atomic<std::size_t> m_names{0};
 };
@@ -772,7 +803,9 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         }
     }
 
-    SharedNames names(bytes, units, pieces.size());
+    // Given back once the stops are numbers, before the edges take their memory.
+    auto shared = std::make_unique<SharedNames>(bytes, units, pieces.size());
+    SharedNames& names = *shared;
     if (!names.Usable()) {
         return false;
     }
@@ -903,6 +936,7 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         std::vector<std::uint32_t>().swap(piece.stopIds);
     });
 
+    shared.reset();
     AddLineEdges(m_dijkstra, m_paths, m_lineStops.data());
     return true;
 }
