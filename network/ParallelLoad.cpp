@@ -725,18 +725,75 @@ struct Range {
     std::size_t firstUnit = 0;   // where its names begin in the stop table's units
 };
 
+// The whole pages of [at, at + bytes), as addresses: [begin, end).
+std::pair<std::uintptr_t, std::uintptr_t> WholePages(const void* at, std::size_t bytes) {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto first = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (first + bytes) & ~(kPage - 1);
+    return {begin, std::max(begin, end)};
+}
+
+// Whether most pages of [at, at + bytes) are not there yet: memory the system has just handed
+// out, rather than memory an earlier load gave back and this one took again.
+bool MostPagesAbsent(const void* at, std::size_t bytes) {
+    constexpr std::size_t kPage = 4096;
+    const auto [begin, end] = WholePages(at, bytes);
+    if (begin == end) {
+        return false;
+    }
+    std::vector<unsigned char> present((end - begin) / kPage);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): pages of a table this load allocated
+    if (::mincore(reinterpret_cast<void*>(begin), end - begin, present.data()) != 0) {
+        return false;
+    }
+    std::size_t there = 0;
+    for (const unsigned char page : present) {
+        there += page & 1u;
+    }
+    return 2 * there < present.size();
+}
+
+// Has the system bring in the pages of a table many megabytes long that one thread writes
+// next, on all threads at once, when most of them are not there yet (a load in a fresh
+// process): the page faults, and the zeroing of each new page, are then shared out. A hint
+// only: where the system cannot, the pages come as they are first written, as always.
+void Prefault(Workers& workers, const void* at, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (!MostPagesAbsent(at, bytes)) {
+        return;
+    }
+    static constexpr std::uintptr_t kPart = std::uintptr_t(1) << 20;
+    const auto [begin, end] = WholePages(at, bytes);
+    workers.Run((end - begin + kPart - 1) / kPart, [begin = begin, end = end](std::size_t k) {
+        const std::uintptr_t from = begin + k * kPart;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): pages of a table this load allocated
+        ::madvise(reinterpret_cast<void*>(from), std::min(kPart, end - from), MADV_POPULATE_WRITE);
+    });
+#else
+    (void)workers;
+    (void)at;
+    (void)bytes;
+#endif
+}
+
 // The edges of the route lines, one for each pair of consecutive stops, lines in load order.
-void AddLineEdges(Path::CDijkstra& graph, const std::vector<std::unique_ptr<BusPath>>& paths,
+void AddLineEdges(Workers& workers, Path::CDijkstra& graph,
+                  const std::vector<std::unique_ptr<BusPath>>& paths,
                   const std::uint32_t* numbers) {
     std::vector<Path::CDijkstra::Line> lines(paths.size());
     std::size_t at = 0;
+    std::size_t edges = 0;
     for (std::size_t l = 0; l < paths.size(); ++l) {
         const std::size_t count = paths[l]->m_stops.size();
         lines[l] = {numbers + at, count, paths[l]->m_nNumber};
         at += count;
+        edges += count > 1 ? count - 1 : 0;
     }
-    // On this thread: the table grows on one thread whatever writes it, and the page faults of
-    // its growth outweigh what several threads writing it would save.
+    graph.edges.reserve(graph.edges.size() + edges);
+    Prefault(workers, graph.edges.data() + graph.edges.size(), edges * sizeof(Path::CEdge));
+    // Written on this thread: the graph's own tasks would find the table grown on one thread
+    // before they write it.
     graph.AddLines(lines);
 }
 
@@ -896,6 +953,8 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         stops += piece.stopIds.size();
         lineCount += piece.lines.size();
     }
+    m_lineStops.reserve(stops);
+    Prefault(workers, m_lineStops.data(), stops * sizeof(std::uint32_t));
     m_lineStops.resize(stops);
     // Those two first, as they are the longest.
     constexpr std::size_t addNodes = 0;
@@ -937,7 +996,7 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
     });
 
     shared.reset();
-    AddLineEdges(m_dijkstra, m_paths, m_lineStops.data());
+    AddLineEdges(workers, m_dijkstra, m_paths, m_lineStops.data());
     return true;
 }
 
