@@ -43,6 +43,24 @@ BUS::BusGraph& Large() {
     return *graph;
 }
 
+// The real network of Hồ Chí Minh (../shared/data, NALVO_SHARED_DATA overrides the folder), or
+// nothing where the folder is absent.
+BUS::BusGraph* HoChiMinh() {
+    static const std::unique_ptr<BUS::BusGraph> graph = [] {
+        const char* dir = std::getenv("NALVO_SHARED_DATA");
+        const std::filesystem::path file =
+            std::filesystem::path(dir != nullptr ? dir : NALVO_SHARED_DATA) /
+            "real/HoChiMinh/HoChiMinh.txt";
+        if (!std::filesystem::is_regular_file(file)) {
+            return std::unique_ptr<BUS::BusGraph>();
+        }
+        auto loaded = std::make_unique<BUS::BusGraph>();
+        loaded->Load(text::FromNativeBytes(file.string()));
+        return loaded;
+    }();
+    return graph.get();
+}
+
 // A city whose busiest stops are served by about thirty routes: the same lines over fewer stops.
 BUS::BusGraph& BusyCity() {
     netgen::Options options = netgen::City();
@@ -158,6 +176,16 @@ void BM_IndexBuildCity(benchmark::State& state) {
     IndexBuild(state, City());
 }
 BENCHMARK(BM_IndexBuildCity)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_IndexBuildHoChiMinh(benchmark::State& state) {
+    const BUS::BusGraph* graph = HoChiMinh();
+    if (graph == nullptr) {
+        state.SkipWithError("the real networks (../shared/data) are not here");
+        return;
+    }
+    IndexBuild(state, *graph);
+}
+BENCHMARK(BM_IndexBuildHoChiMinh)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_IndexBuildLarge(benchmark::State& state) {
     IndexBuild(state, Large());
