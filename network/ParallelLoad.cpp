@@ -304,6 +304,11 @@ public:
         // than a processor's cache.
         constexpr std::size_t kSlotAhead = 32;
         constexpr std::size_t kRecordAhead = 16;
+        // Once one piece finds the table full, the others stop too: the load goes to one thread,
+        // and a table that fills further only makes each lookup longer.
+        if (m_full.load(std::memory_order_relaxed)) {
+            return false;
+        }
         const std::size_t n = names.size();
         hashes.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
@@ -324,6 +329,7 @@ public:
             }
             std::uint32_t id = 0;
             if (!Intern(names[k], hashes[k], room, id)) {
+                m_full.store(true, std::memory_order_relaxed);
                 return false;
             }
             ids.push_back(id);
@@ -430,6 +436,7 @@ private:
     char16_t* m_units = nullptr;
     std::atomic<std::size_t> m_nextChunk{0};
     std::atomic<std::size_t> m_names{0};
+    std::atomic<bool> m_full{false};
 };
 
 // A piece of one file: whole lines, the last one ending the file or with its line end. Each
