@@ -816,9 +816,6 @@ void CDijkstra::ResetSearch() {
 }
 
 void CDijkstra::InitSearch(const CNode& start) {
-    dist.assign(nodes.size(), kUnreached);
-    prev.assign(nodes.size(), 0);
-    dist[static_cast<std::size_t>(start.number - 1)] = 0;
     // Mostly the records carry that route already (every request of the find-trip dialog
     // prefers the same one): written only where it differs, the records stay clean in the
     // cache and are not written back.
@@ -893,15 +890,25 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
         ring.nodes = n;
     }
     ring.count.fill(0);
+    // Distance (low half) and predecessor number (high half) of each node in one word: a hop
+    // reads and writes both in one load and one store, one line of the cache. Copied out to
+    // dist and prev once the tree is complete.
+    if (m_tree.size() != n) {
+        m_tree.resize(n);
+    }
+    std::fill(m_tree.begin(), m_tree.end(), static_cast<std::uint64_t>(kUnreached));
+    std::uint64_t* const tree = m_tree.data();
+    tree[start.number - 1] = 0;
+    const auto distanceOf = [](std::uint64_t entry) {
+        return static_cast<int>(static_cast<std::uint32_t>(entry));
+    };
     // Bucket entries and arcs name a node by its place in the tables (its number less one);
-    // dist and prev hold node numbers.
+    // predecessors are node numbers.
     std::uint32_t* const room = ring.room.get();
     room[0] = static_cast<std::uint32_t>(start.number - 1);
     ring.count[0] = 1;
     std::size_t queued = 1;
 
-    int* const distance = dist.data();
-    int* const before = prev.data();
     const std::uint32_t* const outBegin = m_outBegin.data();
     // The top bit of an arc says whether its hop is dear for the start's route, which
     // InitSearch gave every node record: the record of u need not be looked at.
@@ -924,43 +931,63 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
         const std::uint32_t* const queueEnd = queue + count;
         for (const std::uint32_t* next = queue; next != queueEnd; ++next) {
             if (Ahead) {
-                // The run start of the node 2 k entries on, and the arcs of the one k entries
-                // on (whose run start was asked for k entries ago): read now, they have
-                // arrived when their turn comes, instead of each waiting for the one before.
+                // The run start and entry of the node 2 k entries on, and the arcs of the one
+                // k entries on (whose run start was asked for k entries ago): read now, they
+                // have arrived when their turn comes, instead of each waiting for the one
+                // before.
                 const auto left = static_cast<std::size_t>(queueEnd - next);
                 if (left > 2 * kReadAhead) {
                     __builtin_prefetch(&outBegin[next[2 * kReadAhead]]);
-                    __builtin_prefetch(&distance[next[2 * kReadAhead]]);
+                    __builtin_prefetch(&tree[next[2 * kReadAhead]]);
                 }
                 if (left > kReadAhead) {
                     __builtin_prefetch(&arcs[outBegin[next[kReadAhead]]]);
                 }
             }
             const std::uint32_t u = *next;
-            if (distance[u] != d) {
+            if (distanceOf(tree[u]) != d) {
                 continue; // settled from the bucket of a lower distance
             }
-            const int number = static_cast<int>(u) + 1;
+            // v's entry when the way through u is taken by a cheap hop; a dear one costs nine
+            // more (no carry into the predecessor: distances stay below INT_MAX).
+            const std::uint64_t cheapEntry =
+                (static_cast<std::uint64_t>(u + 1) << 32) | static_cast<std::uint32_t>(d + 1);
             const std::uint32_t last = outBegin[u + 1];
             for (std::uint32_t j = outBegin[u]; j < last; ++j) {
-                // Cheap and dear hops mix in no order a guess could follow: their difference
-                // is made by arithmetic, not by a branch.
+                // Whether a hop lowers a distance follows no pattern a guess could learn (about
+                // one hop in three does, mostly the first to reach a node), and cheap and dear
+                // hops mix in no order either: both are made by arithmetic and selection, not
+                // by branches. v's entry is written back whatever the outcome, unchanged unless
+                // the way is strictly cheaper; v is written past the end of both buckets it
+                // could join, and the end of the one it joins moves on. Those places lie inside
+                // the buckets' room: a bucket of a distance above 0 never holds the start, so at
+                // most N - 1 nodes. Equal ways are rarer and stay a branch.
                 const std::uint32_t arc = arcs[j];
                 const std::uint32_t dearHop = arc >> 31;
-                const int through = d + 1 + 9 * static_cast<int>(dearHop);
                 const std::uint32_t v = arc & kToMask;
-                if (through < distance[v]) {
-                    distance[v] = through;
-                    before[v] = number;
-                    std::uint32_t* const into = dearHop != 0 ? dear : cheap;
-                    *into = v;
-                    cheap += 1 - dearHop;
-                    dear += dearHop;
-                } else if (through == distance[v]) {
+                const std::uint64_t fresh = cheapEntry + std::uint64_t{9} * dearHop;
+                const std::uint64_t held = tree[v];
+                const auto through = static_cast<std::uint32_t>(fresh);
+                const auto heldDistance = static_cast<std::uint32_t>(held);
+                // All ones when the way through u is strictly cheaper (both distances lie
+                // between 0 and INT_MAX, so their difference fits an int). Hidden from the
+                // optimizer, which would otherwise turn the selections back into a branch.
+                auto lower = static_cast<std::uint64_t>(
+                    static_cast<std::int64_t>(static_cast<std::int32_t>(through - heldDistance)) >>
+                    63);
+                asm("" : "+r"(lower));
+                tree[v] = held ^ ((held ^ fresh) & lower);
+                *cheap = v;
+                *dear = v;
+                const std::uint32_t queuedHere = static_cast<std::uint32_t>(lower) & 1u;
+                const std::uint32_t queuedDear = queuedHere & dearHop;
+                dear += queuedDear;
+                cheap += queuedHere - queuedDear;
+                if (through == heldDistance) [[unlikely]] {
                     // An equally cheap way: the rule of point 4 above.
-                    const int p = before[v];
-                    if (number < p && (dearHop != 0 || distance[p - 1] == d)) {
-                        before[v] = number;
+                    const auto p = static_cast<std::uint32_t>(held >> 32);
+                    if (u + 1 < p && (dearHop != 0 || distanceOf(tree[p - 1]) == d)) {
+                        tree[v] = fresh;
                     }
                 }
             }
@@ -973,9 +1000,18 @@ void CDijkstra::SettleByBuckets(const CNode& start) {
         ring.count[dearSlot] = dearCount;
         ring.count[slot] = 0;
     }
+    dist.resize(n);
+    prev.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        dist[i] = distanceOf(tree[i]);
+        prev[i] = static_cast<int>(tree[i] >> 32);
+    }
 }
 
 void CDijkstra::SettleByHeap(const CNode& start) {
+    dist.assign(nodes.size(), kUnreached);
+    prev.assign(nodes.size(), 0);
+    dist[static_cast<std::size_t>(start.number - 1)] = 0;
     Heap& pending = m_heap;
     pending.clear();
     pending.push_back(PendingKey(0, start.number));

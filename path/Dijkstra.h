@@ -150,7 +150,8 @@ private:
     //
     // A node is queued in a bucket at most once, since its distance only goes down, so each
     // bucket has room for every node: bucket k is room[k * nodes .. (k + 1) * nodes - 1], of
-    // which the first count[k] entries are queued. The room is never cleared; the pages of the
+    // which the first count[k] entries are queued (a hop also writes its node just past them,
+    // where it stays unless the count moves on). The room is never cleared; the pages of the
     // part never used are never touched.
     static constexpr std::size_t kRing = 11;
     struct Buckets {
@@ -246,7 +247,9 @@ private:
     mutable bool m_marksNoted = false;
     std::vector<std::uint32_t> m_marked;
 
-    // Working storage of the searches, kept to spare allocations between searches.
+    // Working storage of the searches, kept to spare allocations between searches. m_tree:
+    // distance and predecessor of each node during a search by buckets.
+    std::vector<std::uint64_t> m_tree;
     Buckets m_buckets;
     Heap m_heap;
     std::vector<unsigned char> m_settled;
