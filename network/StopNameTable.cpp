@@ -380,6 +380,150 @@ void SortFrom(SortEntry* first, SortEntry* last, std::size_t depth,
     }
 }
 
+// A city's names are written with few distinct units (a hundred or two; Hồ Chí Minh's 158), so
+// each of a name's first six units is replaced by its rank among the distinct units met there
+// (order kept; 0 past the end of the name). Six ranks and the name's place then make one 64-bit
+// word, which the radix sort moves at far less cost than a name's whole entry, and most names are
+// ordered by it alone; those whose first six units are the same are then ordered from unit six on
+// by the sort by units.
+constexpr std::size_t kRankedUnits = 6;
+// The places fit the low 16 bits of the word.
+constexpr std::size_t kMostRanked = 65535;
+// More distinct units than a byte ranks: the names are sorted by their units alone.
+constexpr unsigned kMostRanks = 255;
+
+// Marks the units met in the first kRankedUnits units of the names in `flags` (one byte per unit
+// value, zero before): a store alone per unit, so that the units of a name do not wait for one
+// another as reading, changing and writing a word of bits would.
+void NoteUnits(const SortEntry* entries, std::size_t n, std::uint8_t* flags) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const SortEntry& e = entries[i];
+        const std::size_t m = std::min<std::size_t>(e.length, kRankedUnits);
+        for (std::size_t k = 0; k < m; ++k) {
+            flags[e.name[k]] = 1;
+        }
+    }
+}
+
+// Writes over each flag set in `flags` the rank of its unit, 1 for the smallest; false when more
+// than kMostRanks are set. Sixteen flags are looked at a time where the processor can, since
+// nearly all are clear.
+bool RankUnits(std::uint8_t* flags) {
+    constexpr std::size_t kUnits = std::size_t(1) << 16;
+    unsigned next = 0;
+    for (std::size_t at = 0; at < kUnits; at += 16) {
+        std::uint8_t* const group = flags + at;
+#ifdef __SSE2__
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_setzero_si128())) == 0xFFFF) {
+            continue;
+        }
+#endif
+        for (std::size_t k = 0; k < 16; ++k) {
+            if (group[k] != 0) {
+                if (++next > kMostRanks) {
+                    return false;
+                }
+                group[k] = static_cast<std::uint8_t>(next);
+            }
+        }
+    }
+    return true;
+}
+
+// The ranks of the first kRankedUnits units of a name, the first in the top byte of the word,
+// the last in its third byte.
+std::uint64_t RankKey(const SortEntry& e, const std::uint8_t* rank) {
+    std::uint64_t key = 0;
+    if (e.length >= kRankedUnits) {
+        for (std::size_t k = 0; k < kRankedUnits; ++k) {
+            key = (key << 8) | rank[e.name[k]];
+        }
+        return key;
+    }
+    for (std::size_t k = 0; k < kRankedUnits; ++k) {
+        key = (key << 8) | (k < e.length ? rank[e.name[k]] : 0u);
+    }
+    return key;
+}
+
+// Sorts words by their top six bytes, least significant byte first, one counting pass for all
+// six, no pass for a byte that all words share.
+void RadixSortWords(std::uint64_t* words, std::size_t n, std::vector<std::uint64_t>& scratch) {
+    std::uint32_t counts[8][256] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t b = 2; b < 8; ++b) {
+            ++counts[b][(words[i] >> (8 * b)) & 0xFF];
+        }
+    }
+    scratch.resize(n);
+    std::uint64_t* from = words;
+    std::uint64_t* to = scratch.data();
+    for (std::size_t b = 2; b < 8; ++b) {
+        std::uint32_t* count = counts[b];
+        if (count[(from[0] >> (8 * b)) & 0xFF] == n) {
+            continue;
+        }
+        std::uint32_t at = 0;
+        for (std::size_t v = 0; v < 256; ++v) {
+            const std::uint32_t c = count[v];
+            count[v] = at;
+            at += c;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            to[count[(from[i] >> (8 * b)) & 0xFF]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != words) {
+        std::copy(from, from + n, words);
+    }
+}
+
+// Ordinal order by ranked keys, then by units; false, the names untouched, when they hold too
+// many distinct units for ranks of a byte, or are too many.
+bool SortByRanks(SortEntry* const entries, std::size_t n) {
+    if (n > kMostRanked) {
+        return false;
+    }
+    // First whether the unit is met, then its rank. Only the pages of the units met are read
+    // after the clearing.
+    const auto rank = std::make_unique<std::uint8_t[]>(std::size_t(1) << 16);
+    NoteUnits(entries, n, rank.get());
+    if (!RankUnits(rank.get())) {
+        return false;
+    }
+    std::vector<std::uint64_t> words(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        words[i] = (RankKey(entries[i], rank.get()) << 16) | i;
+    }
+    {
+        std::vector<std::uint64_t> scratch;
+        RadixSortWords(words.data(), n, scratch);
+    }
+    {
+        std::vector<SortEntry> sorted(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            sorted[i] = entries[words[i] & 0xFFFF];
+        }
+        std::copy(sorted.begin(), sorted.end(), entries);
+    }
+    // Equal keys: the names have their first six units in common (were one of them shorter, the
+    // other would be equal to it).
+    std::vector<SortEntry> scratch;
+    for (std::size_t run = 0; run < n;) {
+        std::size_t end = run + 1;
+        while (end < n && (words[end] >> 16) == (words[run] >> 16)) {
+            ++end;
+        }
+        if (end - run > 1) {
+            SortFrom(entries + run, entries + end, kRankedUnits, scratch);
+        }
+        run = end;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<StopNameTable::SortedName> StopNameTable::Sorted() const {
@@ -394,6 +538,9 @@ std::vector<StopNameTable::SortedName> StopNameTable::Sorted() const {
 }
 
 void StopNameTable::SortNames(SortedName* first, SortedName* last) {
+    if (first == last || SortByRanks(first, static_cast<std::size_t>(last - first))) {
+        return;
+    }
     std::vector<SortEntry> scratch;
     SortFrom(first, last, 0, scratch);
 }
