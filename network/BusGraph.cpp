@@ -121,7 +121,15 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths, const LoadOpti
     std::vector<CStringView> batch;
     batch.reserve(kBatch + 64);
     RouteLineReader reader;
-    const auto onStop = [&](CStringView name) { batch.push_back(name); };
+    // A small file's table stays in the cache: its names are looked up as they come.
+    bool direct = false;
+    const auto onStop = [&](CStringView name) {
+        if (direct) {
+            lineStops.push_back(names.Intern(name));
+        } else {
+            batch.push_back(name);
+        }
+    };
     const auto onLine = [&](int route, std::size_t stops) {
         m_paths.push_back(std::make_unique<BusPath>());
         m_paths.back()->m_nNumber = route;
@@ -142,6 +150,7 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths, const LoadOpti
         // And for the names, which a route file repeats: one for every 128 bytes or so is what
         // real and generated cities hold (a few more only make the table grow once more).
         names.Reserve(names.Size() + reader.SizeInBytes() / 128);
+        direct = reader.SizeInBytes() < (std::size_t(1) << 21);
         while (reader.ReadRouteLines(onLine, onStop)) {
             names.InternAll(batch, lineStops);
             batch.clear();

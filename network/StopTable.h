@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -129,26 +130,33 @@ public:
     // each name in order (no more than reserved).
     void Reserve(std::size_t count, std::size_t units);
     void Append(CStringView name) {
-        char16_t* const at = m_units.get() + m_begin[m_count];
-        for (std::size_t k = 0; k < name.size(); ++k) {
-            at[k] = name[k];
-        }
-        m_begin[m_count + 1] = m_begin[m_count] + static_cast<std::uint32_t>(name.size());
+        const std::uint32_t at = m_begin[m_count];
+        CopyUnits(m_units.get() + at, name);
+        m_begin[m_count + 1] = at + static_cast<std::uint32_t>(name.size());
         ++m_count;
     }
 
     // Or, from several threads at once: Reserve, then Put every name once, name i at `at`, the
     // units of the names before it, in any order; then SetSize with the number of names.
     void Put(std::size_t i, std::size_t at, CStringView name) {
-        char16_t* const into = m_units.get() + at;
-        for (std::size_t k = 0; k < name.size(); ++k) {
-            into[k] = name[k];
-        }
+        CopyUnits(m_units.get() + at, name);
         m_begin[i + 1] = static_cast<std::uint32_t>(at + name.size());
     }
     void SetSize(std::size_t count) { m_count = count; }
 
 private:
+    // A name of eight to sixteen units, as most are, in two copies of eight that overlap: no
+    // call, no loop.
+    static void CopyUnits(char16_t* into, CStringView name) {
+        const std::size_t n = name.size();
+        if (n >= 8 && n <= 16) {
+            std::memcpy(into, name.data(), 16);
+            std::memcpy(into + n - 8, name.data() + n - 8, 16);
+        } else if (n > 0) {
+            std::memcpy(into, name.data(), 2 * n);
+        }
+    }
+
     std::unique_ptr<char16_t[]> m_units;
     std::unique_ptr<std::uint32_t[]> m_begin; // m_count + 1 entries: where each name begins
     std::size_t m_count = 0;

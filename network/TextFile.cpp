@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kByteBlock = std::size_t(1) << 18;
+constexpr std::size_t kByteBlock = std::size_t(1) << 16;
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
 

@@ -55,7 +55,7 @@ public:
     bool IsUnicode() const { return m_bUnicode != 0; }
 
     // Units decoded at once: a line longer than this grows the buffer to hold it whole.
-    static constexpr std::size_t kBlockUnits = std::size_t(1) << 17;
+    static constexpr std::size_t kBlockUnits = std::size_t(1) << 15;
 
 private:
     // Decodes more of the file after the units held. False when nothing more comes (the end of
