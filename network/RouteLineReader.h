@@ -41,22 +41,14 @@ struct RouteLine {
     std::vector<CStringView> stops;
 };
 
-// The number of bits set in the 16 bits of `m`, without the instruction that not every processor
-// of the target has.
-inline std::size_t CountBits(unsigned m) {
-    m = m - ((m >> 1) & 0x5555u);
-    m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
-    m = (m + (m >> 4)) & 0x0F0Fu;
-    return (m + (m >> 8)) & 0x1Fu;
-}
-
 // Calls onPiece(piece, hasFullStop) for each piece of a stops field cut at every hyphen, in order
 // (none for an empty field), saying whether the piece holds a full stop.
 //
-// The hyphens are found eight units at a time and their places noted, a few dozen at a time,
-// before any piece is handed over: the scanning loop then calls nothing, so that its registers
-// stay as they are. A piece is searched for a full stop only when the part of the field scanned
-// so far holds one, which it nearly never does.
+// The hyphens are found sixteen units at a time, one bit per unit, and their places noted, a few
+// dozen at a time, before any piece is handed over: the scanning loop then calls nothing, so
+// that its registers stay as they are. Full stops are only gathered while scanning; a piece is
+// searched for one only when the part of the field scanned so far holds one, which it nearly
+// never does.
 template <typename OnPiece>
 void ForEachPiece(CStringView field, OnPiece&& onPiece) {
     if (field.empty()) {
@@ -65,8 +57,7 @@ void ForEachPiece(CStringView field, OnPiece&& onPiece) {
     const char16_t* const p = field.data();
     const std::size_t n = field.size();
     constexpr std::size_t kCuts = 64;
-    // Every place read was written first; cleared all the same, which the analyzer cannot see.
-    std::uint32_t cuts[kCuts + 8] = {};
+    std::uint32_t cuts[kCuts];
     std::size_t start = 0;
     std::size_t i = 0;
     bool anyFullStop = false;
@@ -75,31 +66,25 @@ void ForEachPiece(CStringView field, OnPiece&& onPiece) {
 #ifdef __SSE2__
         const __m128i hyphen = _mm_set1_epi16(static_cast<short>(u'-'));
         const __m128i fullStop = _mm_set1_epi16(static_cast<short>(u'.'));
-        unsigned stops = 0;
-        for (; i + 8 <= n && count < kCuts; i += 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            // One bit per unit (the low one of its two bytes).
-            unsigned mask =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, hyphen))) & 0x5555u;
-            stops |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, fullStop)));
-            // The first two places written whatever the count (a place past the count is never
-            // read): most blocks of eight units hold no more than two hyphens.
-            const std::size_t hits = CountBits(mask);
-            const auto at = static_cast<std::uint32_t>(i);
-            cuts[count] = at + static_cast<std::uint32_t>(__builtin_ctz(mask | 0x10000u)) / 2;
-            mask &= mask - 1;
-            cuts[count + 1] = at + static_cast<std::uint32_t>(__builtin_ctz(mask | 0x10000u)) / 2;
-            mask &= mask - 1;
-            for (std::size_t k = count + 2; mask != 0; ++k) {
-                cuts[k] = at + static_cast<std::uint32_t>(__builtin_ctz(mask)) / 2;
-                mask &= mask - 1;
+        __m128i stops = _mm_setzero_si128();
+        // Up to sixteen cuts a step: the step is taken while they all fit.
+        for (; i + 16 <= n && count + 16 <= kCuts; i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+            // The two comparisons packed into one byte per unit: one bit per unit in the mask.
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpeq_epi16(low, hyphen), _mm_cmpeq_epi16(high, hyphen))));
+            stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi16(low, fullStop),
+                                                     _mm_cmpeq_epi16(high, fullStop)));
+            for (; mask != 0; mask &= mask - 1) {
+                cuts[count++] =
+                    static_cast<std::uint32_t>(i) + static_cast<std::uint32_t>(__builtin_ctz(mask));
             }
-            count += hits;
         }
-        anyFullStop = anyFullStop || stops != 0;
+        anyFullStop = anyFullStop || _mm_movemask_epi8(stops) != 0;
 #endif
-        if (count < kCuts) {
-            // The units left, fewer than eight (or all of them without SSE2).
+        if (count + 16 <= kCuts) {
+            // The units left, fewer than sixteen (or all of them without SSE2).
             for (; i < n; ++i) {
                 if (p[i] == u'-') {
                     cuts[count++] = static_cast<std::uint32_t>(i);

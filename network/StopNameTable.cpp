@@ -1,7 +1,9 @@
 #include "network/StopNameTable.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -392,39 +394,53 @@ constexpr std::size_t kMostRanked = 65535;
 // More distinct units than a byte ranks: the names are sorted by their units alone.
 constexpr unsigned kMostRanks = 255;
 
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+// The units of one page of the flags below (4,096 bytes).
+constexpr unsigned kPageShift = 12;
+constexpr std::size_t kPages = (std::size_t(1) << 16) >> kPageShift;
+
 // Marks the units met in the first kRankedUnits units of the names in `flags` (one byte per unit
-// value, zero before): a store alone per unit, so that the units of a name do not wait for one
-// another as reading, changing and writing a word of bits would.
-void NoteUnits(const SortEntry* entries, std::size_t n, std::uint8_t* flags) {
+// value, zero before), and their pages in `pages`: stores alone, so that the units of a name do
+// not wait for one another as reading, changing and writing a word of bits would.
+void NoteUnits(const SortEntry* entries, std::size_t n, std::uint8_t* flags, std::uint8_t* pages) {
     for (std::size_t i = 0; i < n; ++i) {
         const SortEntry& e = entries[i];
         const std::size_t m = std::min<std::size_t>(e.length, kRankedUnits);
         for (std::size_t k = 0; k < m; ++k) {
             flags[e.name[k]] = 1;
+            pages[e.name[k] >> kPageShift] = 1;
         }
     }
 }
 
 // Writes over each flag set in `flags` the rank of its unit, 1 for the smallest; false when more
-// than kMostRanks are set. Sixteen flags are looked at a time where the processor can, since
-// nearly all are clear.
-bool RankUnits(std::uint8_t* flags) {
-    constexpr std::size_t kUnits = std::size_t(1) << 16;
+// than kMostRanks are set. Only the pages marked are read (a city's units lie in two or three),
+// sixteen flags at a time where the processor can, since nearly all are clear.
+bool RankUnits(std::uint8_t* flags, const std::uint8_t* pages) {
+    constexpr std::size_t kPageUnits = std::size_t(1) << kPageShift;
     unsigned next = 0;
-    for (std::size_t at = 0; at < kUnits; at += 16) {
-        std::uint8_t* const group = flags + at;
-#ifdef __SSE2__
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_setzero_si128())) == 0xFFFF) {
+    for (std::size_t page = 0; page < kPages; ++page) {
+        if (pages[page] == 0) {
             continue;
         }
+        for (std::size_t at = page * kPageUnits; at < (page + 1) * kPageUnits; at += 16) {
+            std::uint8_t* const group = flags + at;
+#ifdef __SSE2__
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_setzero_si128())) == 0xFFFF) {
+                continue;
+            }
 #endif
-        for (std::size_t k = 0; k < 16; ++k) {
-            if (group[k] != 0) {
-                if (++next > kMostRanks) {
-                    return false;
+            for (std::size_t k = 0; k < 16; ++k) {
+                if (group[k] != 0) {
+                    if (++next > kMostRanks) {
+                        return false;
+                    }
+                    group[k] = static_cast<std::uint8_t>(next);
                 }
-                group[k] = static_cast<std::uint8_t>(next);
             }
         }
     }
@@ -486,11 +502,17 @@ bool SortByRanks(SortEntry* const entries, std::size_t n) {
     if (n > kMostRanked) {
         return false;
     }
-    // First whether the unit is met, then its rank. Only the pages of the units met are read
-    // after the clearing.
-    const auto rank = std::make_unique<std::uint8_t[]>(std::size_t(1) << 16);
-    NoteUnits(entries, n, rank.get());
-    if (!RankUnits(rank.get())) {
+    // First whether the unit is met, then its rank. Cleared by calloc, which leaves memory fresh
+    // from the system as it is: a first load in a process touches only the pages of the units
+    // met.
+    const std::unique_ptr<std::uint8_t[], FreeMemory> rank(
+        static_cast<std::uint8_t*>(std::calloc(std::size_t(1) << 16, 1)));
+    if (!rank) {
+        throw std::bad_alloc();
+    }
+    std::uint8_t pages[kPages] = {};
+    NoteUnits(entries, n, rank.get(), pages);
+    if (!RankUnits(rank.get(), pages)) {
         return false;
     }
     std::vector<std::uint64_t> words(n);

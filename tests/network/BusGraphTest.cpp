@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using testsupport::Edge;
 using testsupport::Edges;
@@ -117,6 +119,55 @@ TEST_F(BusGraphLoad, RepeatedStops) {
     EXPECT_EQ(graph.FindStop(graph.m_paths[0].get(), u"a"), -1);
     EXPECT_EQ(graph.FindStop(nullptr, u"A"), -1);
 }
+
+// One line of many stops, A0 -5-> A1 -5-> ... : the reader finds the hyphens of a line a block of
+// units at a time and hands the pieces over a few dozen at a time, so lines of every count of
+// stops around those sizes, with names of every length, some holding full stops (only in the
+// stops after the first few dozen, and only in some of them) and spaces around the hyphens.
+class LongLine : public BusGraphLoad, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LongLine, IsCutAtEveryHyphen) {
+    const int count = GetParam();
+    std::string line = "5\t";
+    std::vector<CString> expected;
+    for (int j = 0; j < count; ++j) {
+        // Names of 0 to 20 letters, numbered so that all are distinct but the empty one (stop
+        // 18, 39, ...; not the first, whose spaces would be trimmed off a line of one stop).
+        const std::string letters(static_cast<std::size_t>((j + 3) % 21),
+                                  static_cast<char>('a' + j % 26));
+        const std::string name = letters.empty() ? "" : letters + std::to_string(j);
+        const bool spaced = j % 3 == 0;
+        const bool dotted = j > 40 && j % 7 == 0 && !name.empty();
+        if (j > 0) {
+            line += '-';
+        }
+        if (spaced) {
+            line += ' ';
+        }
+        if (dotted) {
+            line += name.front();
+            line += '.';
+            line.append(name, 1);
+            line += '.';
+        } else {
+            line += name;
+        }
+        if (spaced) {
+            line += ' ';
+        }
+        expected.push_back(U(name));
+    }
+    Load(line + "\n");
+    ASSERT_EQ(graph.m_paths.size(), 1u);
+    EXPECT_EQ(Lines(graph)[0].second, expected);
+    EXPECT_EQ(graph.m_dijkstra.edges.size(), static_cast<std::size_t>(count - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(BusGraph, LongLine,
+                         ::testing::Values(1, 2, 15, 16, 17, 47, 48, 49, 63, 64, 65, 66, 130, 300),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return "Stops" + std::to_string(row.param);
+                         });
 
 TEST_F(BusGraphLoad, SeveralFilesMergeAndEmptyPiecesFailQuietly) {
     const std::string a = dir.Write("a.txt", testsupport::Utf16RouteFile("1\tP-Q\n"));
