@@ -245,38 +245,51 @@ std::uint64_t KeyAt(const SortEntry& e, std::size_t depth) {
     return key;
 }
 
-// Sorts by key: least significant byte first, one counting pass for all eight bytes, and no pass
-// for a byte that all keys share (the high bytes of the units of a script mostly are).
-void RadixSortByKey(SortEntry* first, SortEntry* last, std::vector<SortEntry>& scratch) {
-    const auto n = static_cast<std::size_t>(last - first);
-    std::size_t counts[8][256] = {};
-    for (const SortEntry* e = first; e != last; ++e) {
-        for (std::size_t b = 0; b < 8; ++b) {
-            ++counts[b][(e->key >> (8 * b)) & 0xFF];
+// Sorts n items by bytes `lowByte` .. 7 of their 64-bit keys, least significant byte first: one
+// counting pass for all of those bytes, and no pass for a byte that all keys share (the high bytes
+// of the units of a script mostly are). Count holds n: the narrower, the less the counters take of
+// the cache.
+template <typename Count, typename Item, typename KeyOf>
+void RadixSortBytes(Item* first, std::size_t n, std::size_t lowByte, std::vector<Item>& scratch,
+                    KeyOf keyOf) {
+    if (n == 0) {
+        return;
+    }
+    Count counts[8][256] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = keyOf(first[i]);
+        for (std::size_t b = lowByte; b < 8; ++b) {
+            ++counts[b][(key >> (8 * b)) & 0xFF];
         }
     }
     scratch.resize(n);
-    SortEntry* from = first;
-    SortEntry* to = scratch.data();
-    for (std::size_t b = 0; b < 8; ++b) {
-        std::size_t* count = counts[b];
-        if (count[(first->key >> (8 * b)) & 0xFF] == n) {
+    Item* from = first;
+    Item* to = scratch.data();
+    for (std::size_t b = lowByte; b < 8; ++b) {
+        Count* count = counts[b];
+        if (count[(keyOf(from[0]) >> (8 * b)) & 0xFF] == n) {
             continue;
         }
-        std::size_t at = 0;
+        Count at = 0;
         for (std::size_t v = 0; v < 256; ++v) {
-            const std::size_t c = count[v];
+            const Count c = count[v];
             count[v] = at;
             at += c;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            to[count[(from[i].key >> (8 * b)) & 0xFF]++] = from[i];
+            to[count[(keyOf(from[i]) >> (8 * b)) & 0xFF]++] = from[i];
         }
         std::swap(from, to);
     }
     if (from != first) {
         std::copy(from, from + n, first);
     }
+}
+
+// Sorts by key, all eight bytes.
+void RadixSortByKey(SortEntry* first, SortEntry* last, std::vector<SortEntry>& scratch) {
+    RadixSortBytes<std::size_t>(first, static_cast<std::size_t>(last - first), 0, scratch,
+                                [](const SortEntry& e) { return e.key; });
 }
 
 // Sorts by key, highest byte first, while the keys to sort are more than the cache nearest the
@@ -463,37 +476,9 @@ std::uint64_t RankKey(const SortEntry& e, const std::uint8_t* rank) {
     return key;
 }
 
-// Sorts words by their top six bytes, least significant byte first, one counting pass for all
-// six, no pass for a byte that all words share.
+// Sorts words by their top six bytes; n is below 65,536 (the words' low two bytes say where).
 void RadixSortWords(std::uint64_t* words, std::size_t n, std::vector<std::uint64_t>& scratch) {
-    std::uint32_t counts[8][256] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t b = 2; b < 8; ++b) {
-            ++counts[b][(words[i] >> (8 * b)) & 0xFF];
-        }
-    }
-    scratch.resize(n);
-    std::uint64_t* from = words;
-    std::uint64_t* to = scratch.data();
-    for (std::size_t b = 2; b < 8; ++b) {
-        std::uint32_t* count = counts[b];
-        if (count[(from[0] >> (8 * b)) & 0xFF] == n) {
-            continue;
-        }
-        std::uint32_t at = 0;
-        for (std::size_t v = 0; v < 256; ++v) {
-            const std::uint32_t c = count[v];
-            count[v] = at;
-            at += c;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            to[count[(from[i] >> (8 * b)) & 0xFF]++] = from[i];
-        }
-        std::swap(from, to);
-    }
-    if (from != words) {
-        std::copy(from, from + n, words);
-    }
+    RadixSortBytes<std::uint32_t>(words, n, 2, scratch, [](std::uint64_t word) { return word; });
 }
 
 // Ordinal order by ranked keys, then by units; false, the names untouched, when they hold too
