@@ -201,9 +201,26 @@ void ForEachLineEdge(std::span<const CDijkstra::Line> lines, const std::vector<s
 
 } // namespace
 
-void CDijkstra::AddLines(std::span<const Line> lines, const TaskRunner& run) {
+void CDijkstra::AddLines(std::span<const Line> lines, const TaskRunner& run, std::size_t made) {
+    // Room made for the lines is taken off again whatever throws before they are written.
+    made = std::min(made, edges.size());
+    struct RoomKept {
+        std::vector<CEdge>& edges;
+        std::size_t before;
+        bool written = false;
+        ~RoomKept() {
+            if (!written && edges.size() > before) {
+                edges.resize(before);
+            }
+        }
+    } room{edges, edges.size() - made};
     const std::vector<std::size_t> starts = LineEdgeStarts(lines);
     const std::size_t total = starts.back();
+    if (made != 0 && (made != total || !run)) {
+        edges.resize(room.before);
+        made = 0;
+    }
+    room.written = made == 0;
     if (total == 0) {
         return;
     }
@@ -256,7 +273,7 @@ void CDijkstra::AddLines(std::span<const Line> lines, const TaskRunner& run) {
     std::vector<std::uint32_t> counts(tasks * row, 0);
     const std::size_t piecesBefore = m_pieceCounts.size();
     m_pieceCounts.resize(piecesBefore + pieceTasks.size() * row);
-    const std::size_t edgesBefore = edges.size();
+    const std::size_t edgesBefore = edges.size() - made;
     try {
         edges.resize(edgesBefore + total);
     } catch (...) {
@@ -285,6 +302,7 @@ void CDijkstra::AddLines(std::span<const Line> lines, const TaskRunner& run) {
         m_pieceCounts.resize(piecesBefore);
         throw;
     }
+    room.written = true;
     m_indexValid = false;
     // The rows summed in order, each copy taken where its piece begins. Entry 0 of every row
     // counts the edges left out and is not kept: it is 0 in the counts and in every copy.

@@ -95,7 +95,12 @@ public:
     // is done on this thread; with one, the edges are counted and written in tasks of at most
     // 65,536 edges, several at a time. When it throws (out of memory, or the runner throws),
     // nothing was added.
-    void AddLines(std::span<const Line> lines, const TaskRunner& run = {});
+    //
+    // `made`: edges the caller appended beforehand as constructed (edges.resize), room for these
+    // lines' edges that the tasks write over: so a loader can have one thread grow the table,
+    // which cannot be shared out, while its other threads work. Room of another size than the
+    // lines need, or with no runner, is taken off the table first; so is all of it on a throw.
+    void AddLines(std::span<const Line> lines, const TaskRunner& run = {}, std::size_t made = 0);
 
     // Cheapest chain of stops from `start.number` to `end`: a hop on an edge of the route
     // `start.route` costs the edge's weight, any other hop ten times as much. Fills `path` in

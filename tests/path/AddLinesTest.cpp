@@ -122,6 +122,31 @@ std::vector<TestLine> MakeLines(std::mt19937& rng, int n, int lineCount) {
     return lines;
 }
 
+// What the caller of AddLines made of the table beforehand.
+enum class Room {
+    None,      // nothing: AddLines grows the table
+    Made,      // the lines' edges appended as constructed, to be written over
+    WrongSize, // one edge more than the lines need: taken off, the table grown as without
+};
+
+std::size_t EdgesOf(const std::vector<TestLine>& lines) {
+    std::size_t edges = 0;
+    for (const TestLine& line : lines) {
+        edges += line.stops.size() > 1 ? line.stops.size() - 1 : 0;
+    }
+    return edges;
+}
+
+// Makes `room` at the end of g's edge table for `lines`; returns the edges made.
+std::size_t MakeRoom(CDijkstra& g, const std::vector<TestLine>& lines, Room room) {
+    if (room == Room::None) {
+        return 0;
+    }
+    const std::size_t made = EdgesOf(lines) + (room == Room::WrongSize ? 1 : 0);
+    g.edges.resize(g.edges.size() + made);
+    return made;
+}
+
 struct LinesCase {
     const char* name;
     std::uint32_t seed;
@@ -133,6 +158,7 @@ struct LinesCase {
     int edgesBefore;          // edges added one by one before the lines (from the first lines)
     bool nodeAfter;           // a node added after the lines, before a second batch of lines
     bool pieceSizeChanged;    // the piece size changed between the two batches
+    Room room;                // made by the caller before each batch
 };
 
 void PrintTo(const LinesCase& c, std::ostream* out) {
@@ -168,7 +194,8 @@ TEST_P(AddLinesCases, LeaveTheTablesAndTheIndexOfAddEdge) {
             --before;
         }
     }
-    bulk.AddLines(LinesOf(rest), RunnerOf(c.runner));
+    const std::size_t madeFirst = MakeRoom(bulk, rest, c.room);
+    bulk.AddLines(LinesOf(rest), RunnerOf(c.runner), madeFirst);
     AddOneByOne(single, rest);
     ASSERT_TRUE(testsupport::SameTables(bulk, single));
     ASSERT_TRUE(bulk.SameIndexCounts(single));
@@ -181,7 +208,8 @@ TEST_P(AddLinesCases, LeaveTheTablesAndTheIndexOfAddEdge) {
             g->SetIndexThreads(c.indexThreads, c.pieceEdges + 1);
         }
     }
-    bulk.AddLines(LinesOf(second), RunnerOf(c.runner));
+    const std::size_t madeSecond = MakeRoom(bulk, second, c.room);
+    bulk.AddLines(LinesOf(second), RunnerOf(c.runner), madeSecond);
     AddOneByOne(single, second);
     ASSERT_TRUE(testsupport::SameTables(bulk, single));
     ASSERT_TRUE(bulk.SameIndexCounts(single));
@@ -219,21 +247,37 @@ TEST_P(AddLinesCases, LeaveTheTablesAndTheIndexOfAddEdge) {
 INSTANTIATE_TEST_SUITE_P(
     Dijkstra, AddLinesCases,
     ::testing::Values(
-        LinesCase{"OnThisThread", 1u, 12, 20, Runner::None, 1, 3, 0, false, false},
-        LinesCase{"OnThisThreadAfterAddEdge", 2u, 12, 20, Runner::None, 2, 3, 5, true, false},
-        LinesCase{"TasksOnThreads", 3u, 12, 30, Runner::Threads, 2, 3, 0, false, false},
-        LinesCase{"TasksOnThreadsAfterAddEdge", 4u, 15, 30, Runner::Threads, 3, 4, 7, false, false},
+        LinesCase{"OnThisThread", 1u, 12, 20, Runner::None, 1, 3, 0, false, false, Room::None},
+        LinesCase{"OnThisThreadAfterAddEdge", 2u, 12, 20, Runner::None, 2, 3, 5, true, false,
+                  Room::None},
+        LinesCase{"TasksOnThreads", 3u, 12, 30, Runner::Threads, 2, 3, 0, false, false, Room::None},
+        LinesCase{"TasksOnThreadsAfterAddEdge", 4u, 15, 30, Runner::Threads, 3, 4, 7, false, false,
+                  Room::None},
         // Tasks of one edge each, and counts copied before every edge.
-        LinesCase{"PiecesOfOneEdge", 5u, 9, 12, Runner::Backwards, 2, 1, 1, false, false},
-        LinesCase{"TasksBackwards", 6u, 20, 40, Runner::Backwards, 4, 5, 3, false, false},
+        LinesCase{"PiecesOfOneEdge", 5u, 9, 12, Runner::Backwards, 2, 1, 1, false, false,
+                  Room::None},
+        LinesCase{"TasksBackwards", 6u, 20, 40, Runner::Backwards, 4, 5, 3, false, false,
+                  Room::None},
         // A node added after counts were copied: those copies no longer serve a build.
-        LinesCase{"NodeAddedBetween", 7u, 12, 30, Runner::Threads, 2, 3, 2, true, false},
+        LinesCase{"NodeAddedBetween", 7u, 12, 30, Runner::Threads, 2, 3, 2, true, false,
+                  Room::None},
         // Pieces of another size after edges were added: no copies are taken any more.
-        LinesCase{"PieceSizeChangedBetween", 8u, 12, 30, Runner::Backwards, 2, 3, 4, false, true},
+        LinesCase{"PieceSizeChangedBetween", 8u, 12, 30, Runner::Backwards, 2, 3, 4, false, true,
+                  Room::None},
         // Pieces larger than the tasks: a piece is counted by several tasks.
         LinesCase{"PiecesLargerThanTasks", 9u, 30, 40000, Runner::Threads, 3, 100000, 11, false,
-                  false},
-        LinesCase{"IndexByOneThread", 10u, 16, 30, Runner::Threads, 1, 2, 0, false, false}),
+                  false, Room::None},
+        LinesCase{"IndexByOneThread", 10u, 16, 30, Runner::Threads, 1, 2, 0, false, false,
+                  Room::None},
+        // Room made by a loader that grows the table on one thread while others work.
+        LinesCase{"RoomMadeTasksOnThreads", 11u, 15, 30, Runner::Threads, 3, 4, 7, true, false,
+                  Room::Made},
+        LinesCase{"RoomMadeLargerThanTasks", 12u, 30, 40000, Runner::Backwards, 3, 100000, 11,
+                  false, false, Room::Made},
+        LinesCase{"RoomMadeWithoutARunner", 13u, 12, 20, Runner::None, 2, 3, 5, false, false,
+                  Room::Made},
+        LinesCase{"RoomOfTheWrongSize", 14u, 12, 30, Runner::Threads, 2, 3, 2, false, true,
+                  Room::WrongSize}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Ends changed by hand after AddLines (the index counts on the counts it kept) give the index of
@@ -282,6 +326,11 @@ TEST(AddLines, ARunnerThatThrowsAddsNothing) {
     EXPECT_TRUE(testsupport::SameTables(bulk, single));
     EXPECT_TRUE(bulk.SameIndexCounts(single));
     EXPECT_TRUE(bulk.SameIndex(single));
+    // Room made for the lines is taken off again.
+    EXPECT_THROW(bulk.AddLines(LinesOf(lines), failing, MakeRoom(bulk, lines, Room::Made)),
+                 std::runtime_error);
+    EXPECT_TRUE(testsupport::SameTables(bulk, single));
+    EXPECT_TRUE(bulk.SameIndexCounts(single));
     // And it can be asked again.
     bulk.AddLines(LinesOf(lines), RunOnThreads);
     AddOneByOne(single, lines);
