@@ -12,7 +12,7 @@
 //   3. each range's names sorted and written into the stop table, their numbers into the table,
 //   4. each piece's stops turned into numbers, the nodes and the route lines built beside,
 // every step on all threads, each thread writing only what is its own; then the edges, in file
-// order.
+// order, by all threads, into the edge table that one thread grew beside step 3.
 #include "base/DevicePath.h"
 #include "network/BusGraph.h"
 #include "network/RouteLineReader.h"
@@ -797,11 +797,13 @@ void AddLineEdges(Workers& workers, Path::CDijkstra& graph,
         at += count;
         edges += count > 1 ? count - 1 : 0;
     }
-    graph.edges.reserve(graph.edges.size() + edges);
-    Prefault(workers, graph.edges.data() + graph.edges.size(), edges * sizeof(Path::CEdge));
-    // Written on this thread: the graph's own tasks would find the table grown on one thread
-    // before they write it.
-    graph.AddLines(lines);
+    // Written over the room made beside the sort, by all threads.
+    graph.AddLines(
+        lines,
+        [&workers](std::size_t count, const std::function<void(std::size_t)>& task) {
+            workers.Run(count, task);
+        },
+        edges);
 }
 
 } // namespace
@@ -928,7 +930,22 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         unitCount += range.units;
     }
     m_stopNames.Reserve(nameCount, unitCount);
-    workers.Run(rangeCount, [&](std::size_t r) {
+    // The edge table grown beside the sort, by one thread as it must be (a vector constructs its
+    // records in order), so that the edges are then written by all threads at once.
+    std::size_t edgeCount = 0;
+    for (const Piece& piece : pieces) {
+        for (const auto& line : piece.lines) {
+            edgeCount += line.second > 1 ? line.second - 1 : 0;
+        }
+    }
+    m_dijkstra.edges.reserve(edgeCount);
+    Prefault(workers, m_dijkstra.edges.data(), edgeCount * sizeof(Path::CEdge));
+    workers.Run(rangeCount + 1, [&](std::size_t task) {
+        if (task == 0) {
+            m_dijkstra.edges.resize(edgeCount);
+            return;
+        }
+        const std::size_t r = task - 1;
         const Range& range = ranges[r];
         std::vector<StopNameTable::SortedName> sorted;
         sorted.reserve(range.count);
