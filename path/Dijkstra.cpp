@@ -162,6 +162,8 @@ namespace {
 // Edges of AddLines counted and written by one task, at most: enough to outweigh handing the
 // task out, few enough that four threads share a large network's edges evenly.
 constexpr std::size_t kLineTaskEdges = std::size_t{1} << 16;
+// Nodes whose counts one task of AddLines sums over the tasks' rows.
+constexpr std::size_t kSumPartNodes = std::size_t{1} << 14;
 
 // Where the edges of each line begin among the new ones (entry l), and their number (last entry).
 std::vector<std::size_t> LineEdgeStarts(std::span<const CDijkstra::Line> lines) {
@@ -270,7 +272,10 @@ void CDijkstra::AddLines(std::span<const Line> lines, const TaskRunner& run, std
     const std::size_t tasks = cuts.size() - 1;
     const std::size_t row = n + 1;
     // Everything is allocated before a table changes, so that running out of memory adds nothing.
-    std::vector<std::uint32_t> counts(tasks * row, 0);
+    // Each task clears its own row: a large network's rows are megabytes, not to be cleared on
+    // one thread.
+    const auto counts = std::make_unique_for_overwrite<std::uint32_t[]>(tasks * row);
+    const auto sums = std::make_unique_for_overwrite<std::uint32_t[]>(row);
     const std::size_t piecesBefore = m_pieceCounts.size();
     m_pieceCounts.resize(piecesBefore + pieceTasks.size() * row);
     const std::size_t edgesBefore = edges.size() - made;
@@ -281,12 +286,13 @@ void CDijkstra::AddLines(std::span<const Line> lines, const TaskRunner& run, std
         throw;
     }
     CEdge* const out = edges.data() + edgesBefore;
-    std::uint32_t* const rows = counts.data();
+    std::uint32_t* const rows = counts.get();
     // The tasks copy and allocate nothing, so none throws; should the runner throw, the edges
     // are taken back.
     try {
         run(tasks, [&](std::size_t t) {
             std::uint32_t* const mine = rows + t * row;
+            std::fill(mine, mine + row, 0u);
             CEdge* at = out + cuts[t];
             ForEachLineEdge(lines, starts, cuts[t], cuts[t + 1], [&](int from, int to, int route) {
                 at->from = from;
@@ -304,21 +310,35 @@ void CDijkstra::AddLines(std::span<const Line> lines, const TaskRunner& run, std
     }
     room.written = true;
     m_indexValid = false;
-    // The rows summed in order, each copy taken where its piece begins. Entry 0 of every row
-    // counts the edges left out and is not kept: it is 0 in the counts and in every copy.
-    std::uint32_t* const added = m_addedFrom.data();
+    // The rows summed in order onto the counts kept, each copy taken where its piece begins. Entry
+    // 0 of every row counts the edges left out and is not kept: it is 0 in the counts and in
+    // every copy. Summed in parts of the nodes, side by side, into `sums`, which replace the
+    // counts once all are done: a part summed again (should the runner throw) gives the same.
+    const std::uint32_t* const added = m_addedFrom.data();
     std::uint32_t* const copies = m_pieceCounts.data() + piecesBefore;
-    std::size_t piece = 0;
-    for (std::size_t t = 0; t < tasks; ++t) {
-        if (piece < pieceTasks.size() && pieceTasks[piece] == t) {
-            std::copy(added, added + row, copies + piece * row);
-            ++piece;
+    const auto sumPart = [&](std::size_t lo, std::size_t hi) {
+        std::copy(added + lo, added + hi, sums.get() + lo);
+        std::size_t piece = 0;
+        for (std::size_t t = 0; t < tasks; ++t) {
+            if (piece < pieceTasks.size() && pieceTasks[piece] == t) {
+                std::copy(sums.get() + lo, sums.get() + hi, copies + piece * row + lo);
+                ++piece;
+            }
+            const std::uint32_t* const mine = rows + t * row;
+            for (std::size_t u = lo; u < hi; ++u) {
+                sums[u] += mine[u];
+            }
         }
-        const std::uint32_t* const mine = rows + t * row;
-        for (std::size_t u = 1; u < row; ++u) {
-            added[u] += mine[u];
-        }
+    };
+    const std::size_t parts = (row + kSumPartNodes - 1) / kSumPartNodes;
+    try {
+        run(parts, [&](std::size_t p) {
+            sumPart(p * kSumPartNodes, std::min(row, (p + 1) * kSumPartNodes));
+        });
+    } catch (...) {
+        sumPart(0, row);
     }
+    std::copy(sums.get(), sums.get() + row, m_addedFrom.data());
     m_nextPiece = nextPiece;
     m_addedEdges += total;
 }

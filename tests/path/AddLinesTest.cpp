@@ -338,4 +338,36 @@ TEST(AddLines, ARunnerThatThrowsAddsNothing) {
     EXPECT_TRUE(bulk.SameIndexCounts(single));
 }
 
+// A runner that runs the edges' tasks, then only the first task of the next call before it
+// fails: the counts are summed again on this thread and come out as AddEdge's.
+TEST(AddLines, ARunnerThatFailsAfterTheEdgesLeavesTheCountsOfAddEdge) {
+    constexpr int kNodes = 40000; // the counts of several parts of the nodes
+    std::mt19937 rng(15u);
+    const std::vector<TestLine> lines = MakeLines(rng, kNodes, 20000);
+    CDijkstra bulk;
+    CDijkstra single;
+    for (CDijkstra* g : {&bulk, &single}) {
+        g->SetIndexThreads(3, 5000);
+        for (int k = 1; k <= kNodes; ++k) {
+            g->AddNode(k);
+        }
+    }
+    int calls = 0;
+    const CDijkstra::TaskRunner failingLater =
+        [&calls](std::size_t count, const std::function<void(std::size_t)>& task) {
+            if (++calls == 1) {
+                RunOnThreads(count, task);
+                return;
+            }
+            task(0);
+            throw std::runtime_error("no threads");
+        };
+    bulk.AddLines(LinesOf(lines), failingLater);
+    AddOneByOne(single, lines);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(testsupport::SameTables(bulk, single));
+    EXPECT_TRUE(bulk.SameIndexCounts(single));
+    EXPECT_TRUE(bulk.SameIndex(single));
+}
+
 } // namespace
