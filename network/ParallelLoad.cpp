@@ -930,22 +930,60 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         unitCount += range.units;
     }
     m_stopNames.Reserve(nameCount, unitCount);
-    // The edge table grown beside the sort, by one thread as it must be (a vector constructs its
-    // records in order), so that the edges are then written by all threads at once.
+    // Beside the sort, three tasks that need nothing of it: the edge table grown by one thread,
+    // as it must be (a vector constructs its records in order), so that the edges are then
+    // written by all threads at once; the nodes; and the route lines (whose stops are read
+    // through the numbers later). The tables they write are brought in by all threads first
+    // where most of their pages are not there yet.
     std::size_t edgeCount = 0;
-    for (const Piece& piece : pieces) {
+    std::size_t stops = 0;
+    std::size_t lineCount = 0;
+    for (Piece& piece : pieces) {
+        piece.firstStop = stops;
+        stops += piece.stopIds.size();
+        lineCount += piece.lines.size();
         for (const auto& line : piece.lines) {
             edgeCount += line.second > 1 ? line.second - 1 : 0;
         }
     }
     m_dijkstra.edges.reserve(edgeCount);
     Prefault(workers, m_dijkstra.edges.data(), edgeCount * sizeof(Path::CEdge));
-    workers.Run(rangeCount + 1, [&](std::size_t task) {
-        if (task == 0) {
+    m_dijkstra.nodes.reserve(nameCount);
+    Prefault(workers, m_dijkstra.nodes.data(), nameCount * sizeof(Path::CNode));
+    m_lineStops.reserve(stops);
+    Prefault(workers, m_lineStops.data(), stops * sizeof(std::uint32_t));
+    m_lineStops.resize(stops);
+    // Those three first, as they are the longest.
+    constexpr std::size_t growEdges = 0;
+    constexpr std::size_t addNodes = 1;
+    constexpr std::size_t addLines = 2;
+    constexpr std::size_t firstRange = 3;
+    workers.Run(rangeCount + firstRange, [&](std::size_t task) {
+        if (task == growEdges) {
             m_dijkstra.edges.resize(edgeCount);
             return;
         }
-        const std::size_t r = task - 1;
+        if (task == addNodes) {
+            for (std::size_t n = 0; n < nameCount; ++n) {
+                m_dijkstra.AddNode(static_cast<int>(n + 1));
+            }
+            return;
+        }
+        if (task == addLines) {
+            m_paths.reserve(lineCount);
+            std::size_t at = 0;
+            for (const Piece& piece : pieces) {
+                for (const auto& [route, count] : piece.lines) {
+                    auto path = std::make_unique<BusPath>();
+                    path->m_nNumber = route;
+                    path->m_stops = LineStops(&m_stopNames, m_lineStops.data() + at, count);
+                    at += count;
+                    m_paths.push_back(std::move(path));
+                }
+            }
+            return;
+        }
+        const std::size_t r = task - firstRange;
         const Range& range = ranges[r];
         std::vector<StopNameTable::SortedName> sorted;
         sorted.reserve(range.count);
@@ -968,44 +1006,9 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         std::vector<StopNameTable::SortedName>().swap(piece.byRange);
     }
 
-    // Beside the stops of each piece turned into numbers, two tasks that need nothing of them:
-    // the nodes, and the route lines (whose stops are read through the numbers later).
-    std::size_t stops = 0;
-    std::size_t lineCount = 0;
-    for (Piece& piece : pieces) {
-        piece.firstStop = stops;
-        stops += piece.stopIds.size();
-        lineCount += piece.lines.size();
-    }
-    m_lineStops.reserve(stops);
-    Prefault(workers, m_lineStops.data(), stops * sizeof(std::uint32_t));
-    m_lineStops.resize(stops);
-    // Those two first, as they are the longest.
-    constexpr std::size_t addNodes = 0;
-    constexpr std::size_t addLines = 1;
-    workers.Run(pieces.size() + 2, [&](std::size_t task) {
-        if (task == addNodes) {
-            m_dijkstra.nodes.reserve(nameCount);
-            for (std::size_t n = 0; n < nameCount; ++n) {
-                m_dijkstra.AddNode(static_cast<int>(n + 1));
-            }
-            return;
-        }
-        if (task == addLines) {
-            m_paths.reserve(lineCount);
-            std::size_t at = 0;
-            for (const Piece& piece : pieces) {
-                for (const auto& [route, count] : piece.lines) {
-                    auto path = std::make_unique<BusPath>();
-                    path->m_nNumber = route;
-                    path->m_stops = LineStops(&m_stopNames, m_lineStops.data() + at, count);
-                    at += count;
-                    m_paths.push_back(std::move(path));
-                }
-            }
-            return;
-        }
-        Piece& piece = pieces[task - 2];
+    // The stops of each piece turned into numbers.
+    workers.Run(pieces.size(), [&](std::size_t task) {
+        Piece& piece = pieces[task];
         // The slots lie all over the table: their reads are started some stops ahead.
         constexpr std::size_t kAhead = 16;
         const std::vector<std::uint32_t>& ids = piece.stopIds;
