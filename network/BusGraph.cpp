@@ -21,6 +21,59 @@ std::uint64_t NextGeneration() {
 // large network's names and stops lie all over memory.
 constexpr std::size_t kAhead = 16;
 
+// Reads the route files of `paths` in order: a route line appended to `lines` for each line
+// that gives one, every stop's id in `names` appended to `lineStops`, the number of stops of
+// each line to `lineSizes`, and the position of each file that cannot be read to the report.
+// The reader and its buffers go when it returns, before the stop table is built, so that the
+// sort and the tables after it take their memory again: a first load in a process touches
+// fewer new pages.
+void ReadRouteFiles(const std::vector<CString>& paths, std::vector<std::unique_ptr<BusPath>>& lines,
+                    StopNameTable& names, std::vector<std::uint32_t>& lineStops,
+                    std::vector<std::uint32_t>& lineSizes, LoadReport& report) {
+    // The stops of some lines, looked up together: enough of them that the lookups can fetch
+    // ahead, few enough that their views stay in the cache.
+    constexpr std::size_t kBatch = 2048;
+    std::vector<CStringView> batch;
+    batch.reserve(kBatch + 64);
+    RouteLineReader reader;
+    // A small file's table stays in the cache: its names are looked up as they come.
+    bool direct = false;
+    const auto onStop = [&](CStringView name) {
+        if (direct) {
+            lineStops.push_back(names.Intern(name));
+        } else {
+            batch.push_back(name);
+        }
+    };
+    const auto onLine = [&](int route, std::size_t stops) {
+        lines.push_back(std::make_unique<BusPath>());
+        lines.back()->m_nNumber = route;
+        lineSizes.push_back(static_cast<std::uint32_t>(stops));
+        if (batch.size() >= kBatch) {
+            names.InternAll(batch, lineStops);
+            batch.clear();
+        }
+    };
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        if (!reader.Open(paths[p])) {
+            report.unopened.push_back(p);
+            continue;
+        }
+        // Room for the stops the file probably holds (a name and its hyphen take some 16 bytes
+        // or more), so that the list is not copied as it grows; room not used is never touched.
+        lineStops.reserve(lineStops.size() + reader.SizeInBytes() / 16);
+        // And for the names, which a route file repeats: one for every 128 bytes or so is what
+        // real and generated cities hold (a few more only make the table grow once more).
+        names.Reserve(names.Size() + reader.SizeInBytes() / 128);
+        direct = reader.SizeInBytes() < (std::size_t(1) << 21);
+        while (reader.ReadRouteLines(onLine, onStop)) {
+            names.InternAll(batch, lineStops);
+            batch.clear();
+        }
+        reader.Close();
+    }
+}
+
 } // namespace
 
 BusGraph::BusGraph() : m_generation(NextGeneration()) {}
@@ -115,49 +168,7 @@ LoadReport BusGraph::LoadFiles(const std::vector<CString>& paths, const LoadOpti
     // How many of them each line has: its names are set once the stop table exists.
     std::vector<std::uint32_t> lineSizes;
 
-    // The stops of some lines, looked up together: enough of them that the lookups can fetch
-    // ahead, few enough that their views stay in the cache.
-    constexpr std::size_t kBatch = 2048;
-    std::vector<CStringView> batch;
-    batch.reserve(kBatch + 64);
-    RouteLineReader reader;
-    // A small file's table stays in the cache: its names are looked up as they come.
-    bool direct = false;
-    const auto onStop = [&](CStringView name) {
-        if (direct) {
-            lineStops.push_back(names.Intern(name));
-        } else {
-            batch.push_back(name);
-        }
-    };
-    const auto onLine = [&](int route, std::size_t stops) {
-        m_paths.push_back(std::make_unique<BusPath>());
-        m_paths.back()->m_nNumber = route;
-        lineSizes.push_back(static_cast<std::uint32_t>(stops));
-        if (batch.size() >= kBatch) {
-            names.InternAll(batch, lineStops);
-            batch.clear();
-        }
-    };
-    for (std::size_t p = 0; p < paths.size(); ++p) {
-        if (!reader.Open(paths[p])) {
-            report.unopened.push_back(p);
-            continue;
-        }
-        // Room for the stops the file probably holds (a name and its hyphen take some 16 bytes
-        // or more), so that the list is not copied as it grows; room not used is never touched.
-        lineStops.reserve(lineStops.size() + reader.SizeInBytes() / 16);
-        // And for the names, which a route file repeats: one for every 128 bytes or so is what
-        // real and generated cities hold (a few more only make the table grow once more).
-        names.Reserve(names.Size() + reader.SizeInBytes() / 128);
-        direct = reader.SizeInBytes() < (std::size_t(1) << 21);
-        while (reader.ReadRouteLines(onLine, onStop)) {
-            names.InternAll(batch, lineStops);
-            batch.clear();
-        }
-        reader.Close();
-    }
-
+    ReadRouteFiles(paths, m_paths, names, lineStops, lineSizes, report);
     BuildStopTable(std::move(names), std::move(lineStops), lineSizes);
     m_generation = NextGeneration();
     return report;

@@ -481,6 +481,31 @@ void RadixSortWords(std::uint64_t* words, std::size_t n, std::vector<std::uint64
     RadixSortBytes<std::uint32_t>(words, n, 2, scratch, [](std::uint64_t word) { return word; });
 }
 
+// Moves entry (words[i] & 0xFFFF) to place i, for every i, in place: each cycle of the order is
+// followed once, and a place filled gets its own number in its word's low bytes, so that the
+// entries are not copied into a second table as long as they are (which a first load in a
+// process would take from new pages).
+void PutInOrder(SortEntry* entries, std::uint64_t* words, std::size_t n) {
+    constexpr std::uint64_t kPlace = 0xFFFF;
+    for (std::size_t i = 0; i < n; ++i) {
+        if ((words[i] & kPlace) == i) {
+            continue;
+        }
+        const SortEntry first = entries[i];
+        std::size_t at = i;
+        for (;;) {
+            const std::size_t from = words[at] & kPlace;
+            words[at] = (words[at] & ~kPlace) | at;
+            if (from == i) {
+                entries[at] = first;
+                break;
+            }
+            entries[at] = entries[from];
+            at = from;
+        }
+    }
+}
+
 // Ordinal order by ranked keys, then by units; false, the names untouched, when they hold too
 // many distinct units for ranks of a byte, or are too many.
 bool SortByRanks(SortEntry* const entries, std::size_t n) {
@@ -508,13 +533,7 @@ bool SortByRanks(SortEntry* const entries, std::size_t n) {
         std::vector<std::uint64_t> scratch;
         RadixSortWords(words.data(), n, scratch);
     }
-    {
-        std::vector<SortEntry> sorted(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            sorted[i] = entries[words[i] & 0xFFFF];
-        }
-        std::copy(sorted.begin(), sorted.end(), entries);
-    }
+    PutInOrder(entries, words.data(), n);
     // Equal keys: the names have their first six units in common (were one of them shorter, the
     // other would be equal to it).
     std::vector<SortEntry> scratch;
