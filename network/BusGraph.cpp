@@ -80,8 +80,8 @@ BusGraph::BusGraph() : m_generation(NextGeneration()) {}
 
 void BusGraph::BuildStopTable(StopNameTable&& names, std::vector<std::uint32_t>&& lineStops,
                               const std::vector<std::uint32_t>& lineSizes) {
-    // Stop table: the distinct names in ordinal order, nodes 1 to N, the names one after the
-    // other in one buffer.
+    // Stop table: the distinct names in ordinal order, the names one after the other in one
+    // buffer; then nodes 1 to N.
     names.DropLookups();
     std::vector<std::uint32_t> numberOf(names.Size());
     {
@@ -91,42 +91,43 @@ void BusGraph::BuildStopTable(StopNameTable&& names, std::vector<std::uint32_t>&
             units += entry.length;
         }
         m_stopNames.Reserve(sorted.size(), units);
-        m_dijkstra.nodes.reserve(sorted.size());
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             if (i + kAhead < sorted.size()) {
                 __builtin_prefetch(sorted[i + kAhead].name);
             }
             m_stopNames.Append(sorted[i].View());
             numberOf[sorted[i].id] = static_cast<std::uint32_t>(i + 1);
-            m_dijkstra.AddNode(static_cast<int>(i + 1));
         }
     }
     // The names live in the stop table now.
+    const std::size_t stopCount = names.Size();
     names = StopNameTable();
+    // The nodes once the names' records are given back, so that they take that memory again.
+    m_dijkstra.nodes.reserve(stopCount);
+    for (std::size_t i = 1; i <= stopCount; ++i) {
+        m_dijkstra.AddNode(static_cast<int>(i));
+    }
 
-    // Each line's stops as numbers, in the list of ids itself, and one edge per pair of
+    // Each line's stops as numbers, in the list of ids itself, then one edge per pair of
     // consecutive stops, lines in file order, pairs in line order.
     m_lineStops = std::move(lineStops);
     std::uint32_t* const stops = m_lineStops.data();
-    m_dijkstra.edges.reserve(m_lineStops.size());
+    std::vector<Path::CDijkstra::Line> lines(m_paths.size());
     std::size_t at = 0;
     for (std::size_t l = 0; l < m_paths.size(); ++l) {
         BusPath* const path = m_paths[l].get();
         const std::size_t count = lineSizes[l];
         path->m_stops = LineStops(&m_stopNames, stops + at, count);
-        int from = 0;
-        for (std::size_t j = 0; j < count; ++j, ++at) {
+        lines[l] = {stops + at, count, path->m_nNumber};
+        for (const std::size_t end = at + count; at < end; ++at) {
             if (at + kAhead < m_lineStops.size()) {
                 __builtin_prefetch(&numberOf[stops[at + kAhead]]);
             }
-            const auto number = numberOf[stops[at]];
-            stops[at] = number;
-            if (j > 0) {
-                m_dijkstra.AddEdge(from, static_cast<int>(number), path->m_nNumber);
-            }
-            from = static_cast<int>(number);
+            stops[at] = numberOf[stops[at]];
         }
     }
+    // All edges in one call, which takes their room at once and writes them in one loop.
+    m_dijkstra.AddLines(lines);
 }
 
 void BusGraph::Load(const CString& paths) {

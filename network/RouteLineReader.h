@@ -5,6 +5,7 @@
 #include "network/StopName.h"
 #include "network/TextFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -116,8 +117,13 @@ class LineRoom {
 public:
     char16_t* Get(std::size_t units) {
         if (m_size < units) {
-            m_room = std::make_unique_for_overwrite<char16_t[]>(units);
-            m_size = units;
+            // A reader's whole block at least: the rest of each block asks a little more than
+            // the one before, and a buffer made anew each time would leave the room of the last
+            // behind (pages of memory a load in a fresh process then takes from the system again).
+            // Room not written is never touched.
+            const std::size_t size = std::max(units, TextFile::kBlockUnits);
+            m_room = std::make_unique_for_overwrite<char16_t[]>(size);
+            m_size = size;
         }
         return m_room.get();
     }

@@ -1,7 +1,6 @@
 #include "network/StopNameTable.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -51,6 +50,27 @@ bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
     return true;
 }
 
+// Copies a name's units: eight at a time, the last eight overlapping those before, four twice
+// for a name of four to eight, so that the short names of a city cost no call and no loop of
+// one unit a step.
+void CopyUnits(char16_t* into, CStringView name) {
+    const char16_t* from = name.data();
+    const std::size_t n = name.size();
+    if (n >= 8) {
+        for (std::size_t k = 0; k + 8 < n; k += 8) {
+            std::memcpy(into + k, from + k, 16);
+        }
+        std::memcpy(into + n - 8, from + n - 8, 16);
+    } else if (n >= 4) {
+        std::memcpy(into, from, 8);
+        std::memcpy(into + n - 4, from + n - 4, 8);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            into[k] = from[k];
+        }
+    }
+}
+
 __extension__ using U128 = unsigned __int128;
 
 // The two halves of a 128-bit product folded into one word.
@@ -62,31 +82,38 @@ std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
 } // namespace
 
 std::uint64_t StopNameTable::Hash(CStringView s) {
-    // Each step one 64 x 64 -> 128-bit multiply whose halves are folded (wyhash's mixing): a
-    // dozen units cost two multiplies instead of a chain of one per four units.
+    // Each step one 64 x 64 -> 128-bit multiply whose halves are folded (wyhash's mixing). The
+    // steps of a name depend on none before them, each eight units with a constant of its own
+    // place, so that they run side by side: a name of a city's length (nine to twenty-four
+    // units) waits for one multiply, not for a chain of three or four.
     constexpr std::uint64_t k0 = 0xA0761D6478BD642FULL;
     constexpr std::uint64_t k1 = 0xE7037ED1A0B428DBULL;
     constexpr std::uint64_t k2 = 0x8EBC6AF09C88C6E3ULL;
+    constexpr std::uint64_t k3 = 0x589965CC75374CC3ULL;
     const char16_t* p = s.data();
     const std::size_t n = s.size();
-    std::uint64_t seed = k0 ^ n;
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    if (n >= 4) {
-        // Eight units a step; then the last eight units of the name (four twice for a name of
-        // four to eight), overlapping what came before.
-        std::size_t left = n;
-        for (; left > 8; left -= 8, p += 8) {
-            seed = Fold(Load64(p) ^ k1, Load64(p + 4) ^ seed);
+    const std::uint64_t seed = k0 ^ n;
+    if (n <= 8) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        if (n >= 4) {
+            // Four units twice, overlapping for a name of fewer than eight.
+            a = Load64(p);
+            b = Load64(p + n - 4);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                a |= std::uint64_t(p[k]) << (16 * k);
+            }
         }
-        a = Load64(n > 8 ? p + left - 8 : p);
-        b = Load64(p + left - 4);
-    } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            a |= std::uint64_t(p[k]) << (16 * k);
-        }
+        return Fold(a ^ k1, b ^ seed);
     }
-    return Fold(k1 ^ n, Fold(a ^ k1, b ^ seed) ^ k2);
+    // The last eight units, overlapping those before, and every eight from the first.
+    std::uint64_t h = Fold(Load64(p + n - 8) ^ k2, Load64(p + n - 4) ^ seed);
+    std::uint64_t place = seed;
+    for (std::size_t k = 0; k + 8 < n; k += 8, place += k3) {
+        h ^= Fold(Load64(p + k) ^ k1, Load64(p + k + 4) ^ place);
+    }
+    return h;
 }
 
 void StopNameTable::Reserve(std::size_t count) {
@@ -122,9 +149,13 @@ void StopNameTable::Grow(std::size_t size) {
 
 std::uint32_t StopNameTable::Store(CStringView name, std::uint32_t id) {
     const std::size_t need = name.size() + 4;
-    // A record that fits in a cache line is not split over two, so that a lookup fetches one.
+    // A record that fits in a cache line is not split over two, so that a lookup fetches one,
+    // once the table is too large for the processor's caches (a large network's). Before, the
+    // records are packed: a city's then take a quarter less memory, fewer new pages for a first
+    // load in a process, and sit in the cache all the same.
     constexpr std::size_t kLineUnits = 32;
-    if (need <= kLineUnits && m_used < kBlockUnits) {
+    constexpr std::size_t kAlignFrom = 16384;
+    if (need <= kLineUnits && m_refs.size() >= kAlignFrom && m_used < kBlockUnits) {
         const auto address = reinterpret_cast<std::uintptr_t>(m_blocks.back().get() + m_used);
         const std::size_t inLine = (address % (2 * kLineUnits)) / 2;
         if (inLine + need > kLineUnits) {
@@ -144,7 +175,7 @@ std::uint32_t StopNameTable::Store(CStringView name, std::uint32_t id) {
     record[1] = static_cast<char16_t>(id >> 16);
     record[2] = static_cast<char16_t>(name.size() & 0xFFFF);
     record[3] = static_cast<char16_t>(name.size() >> 16);
-    std::copy(name.begin(), name.end(), record + 4);
+    CopyUnits(record + 4, name);
     const auto ref = static_cast<std::uint32_t>(((m_blocks.size() - 1) << kPlaceBits) | m_used);
     // A block of its own for a long name is full at once.
     m_used = std::min(kBlockUnits, m_used + need);
@@ -407,74 +438,91 @@ constexpr std::size_t kMostRanked = 65535;
 // More distinct units than a byte ranks: the names are sorted by their units alone.
 constexpr unsigned kMostRanks = 255;
 
-struct FreeMemory {
-    void operator()(void* memory) const { std::free(memory); }
-};
-
-// The units of one page of the flags below (4,096 bytes).
+// The units of one page of the table below.
 constexpr unsigned kPageShift = 12;
+constexpr std::size_t kPageUnits = std::size_t(1) << kPageShift;
 constexpr std::size_t kPages = (std::size_t(1) << 16) >> kPageShift;
 
-// Marks the units met in the first kRankedUnits units of the names in `flags` (one byte per unit
-// value, zero before), and their pages in `pages`: stores alone, so that the units of a name do
-// not wait for one another as reading, changing and writing a word of bits would.
-void NoteUnits(const SortEntry* entries, std::size_t n, std::uint8_t* flags, std::uint8_t* pages) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const SortEntry& e = entries[i];
-        const std::size_t m = std::min<std::size_t>(e.length, kRankedUnits);
-        for (std::size_t k = 0; k < m; ++k) {
-            flags[e.name[k]] = 1;
-            pages[e.name[k] >> kPageShift] = 1;
+// One byte for each unit value met in the first kRankedUnits units of the names: first whether
+// it is met, then its rank. Kept in pages of 4,096 values made as they are first met (a city's
+// units lie in two or three), so that a load clears and touches a few kilobytes, not 64.
+class UnitRanks {
+public:
+    // Marks the units met in the first kRankedUnits units of the names: stores alone, so that
+    // the units of a name do not wait for one another as reading, changing and writing a word
+    // of bits would.
+    void Note(const SortEntry* entries, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const SortEntry& e = entries[i];
+            const std::size_t m = std::min<std::size_t>(e.length, kRankedUnits);
+            for (std::size_t k = 0; k < m; ++k) {
+                PageOf(e.name[k])[e.name[k] & (kPageUnits - 1)] = 1;
+            }
         }
     }
-}
 
-// Writes over each flag set in `flags` the rank of its unit, 1 for the smallest; false when more
-// than kMostRanks are set. Only the pages marked are read (a city's units lie in two or three),
-// sixteen flags at a time where the processor can, since nearly all are clear.
-bool RankUnits(std::uint8_t* flags, const std::uint8_t* pages) {
-    constexpr std::size_t kPageUnits = std::size_t(1) << kPageShift;
-    unsigned next = 0;
-    for (std::size_t page = 0; page < kPages; ++page) {
-        if (pages[page] == 0) {
-            continue;
-        }
-        for (std::size_t at = page * kPageUnits; at < (page + 1) * kPageUnits; at += 16) {
-            std::uint8_t* const group = flags + at;
-#ifdef __SSE2__
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_setzero_si128())) == 0xFFFF) {
+    // Writes over each unit marked its rank, 1 for the smallest; false when more than
+    // kMostRanks are marked. Sixteen flags at a time where the processor can, since nearly all
+    // are clear.
+    bool Rank() {
+        unsigned next = 0;
+        for (const std::unique_ptr<std::uint8_t[]>& page : m_pages) {
+            if (!page) {
                 continue;
             }
+            for (std::size_t at = 0; at < kPageUnits; at += 16) {
+                std::uint8_t* const group = page.get() + at;
+#ifdef __SSE2__
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(units, _mm_setzero_si128())) == 0xFFFF) {
+                    continue;
+                }
 #endif
-            for (std::size_t k = 0; k < 16; ++k) {
-                if (group[k] != 0) {
-                    if (++next > kMostRanks) {
-                        return false;
+                for (std::size_t k = 0; k < 16; ++k) {
+                    if (group[k] != 0) {
+                        if (++next > kMostRanks) {
+                            return false;
+                        }
+                        group[k] = static_cast<std::uint8_t>(next);
                     }
-                    group[k] = static_cast<std::uint8_t>(next);
                 }
             }
         }
+        return true;
     }
-    return true;
-}
 
-// The ranks of the first kRankedUnits units of a name, the first in the top byte of the word,
-// the last in its third byte.
-std::uint64_t RankKey(const SortEntry& e, const std::uint8_t* rank) {
-    std::uint64_t key = 0;
-    if (e.length >= kRankedUnits) {
+    // The rank of a unit noted.
+    std::uint8_t operator[](char16_t unit) const {
+        return m_pages[unit >> kPageShift][unit & (kPageUnits - 1)];
+    }
+
+    // The ranks of the first kRankedUnits units of a name, the first in the top byte of the
+    // word, the last in its third byte.
+    std::uint64_t KeyOf(const SortEntry& e) const {
+        std::uint64_t key = 0;
+        if (e.length >= kRankedUnits) {
+            for (std::size_t k = 0; k < kRankedUnits; ++k) {
+                key = (key << 8) | (*this)[e.name[k]];
+            }
+            return key;
+        }
         for (std::size_t k = 0; k < kRankedUnits; ++k) {
-            key = (key << 8) | rank[e.name[k]];
+            key = (key << 8) | (k < e.length ? (*this)[e.name[k]] : 0u);
         }
         return key;
     }
-    for (std::size_t k = 0; k < kRankedUnits; ++k) {
-        key = (key << 8) | (k < e.length ? rank[e.name[k]] : 0u);
+
+private:
+    std::uint8_t* PageOf(char16_t unit) {
+        std::unique_ptr<std::uint8_t[]>& page = m_pages[unit >> kPageShift];
+        if (!page) {
+            page = std::make_unique<std::uint8_t[]>(kPageUnits);
+        }
+        return page.get();
     }
-    return key;
-}
+
+    std::unique_ptr<std::uint8_t[]> m_pages[kPages];
+};
 
 // Sorts words by their top six bytes; n is below 65,536 (the words' low two bytes say where).
 void RadixSortWords(std::uint64_t* words, std::size_t n, std::vector<std::uint64_t>& scratch) {
@@ -512,22 +560,14 @@ bool SortByRanks(SortEntry* const entries, std::size_t n) {
     if (n > kMostRanked) {
         return false;
     }
-    // First whether the unit is met, then its rank. Cleared by calloc, which leaves memory fresh
-    // from the system as it is: a first load in a process touches only the pages of the units
-    // met.
-    const std::unique_ptr<std::uint8_t[], FreeMemory> rank(
-        static_cast<std::uint8_t*>(std::calloc(std::size_t(1) << 16, 1)));
-    if (!rank) {
-        throw std::bad_alloc();
-    }
-    std::uint8_t pages[kPages] = {};
-    NoteUnits(entries, n, rank.get(), pages);
-    if (!RankUnits(rank.get(), pages)) {
+    UnitRanks ranks;
+    ranks.Note(entries, n);
+    if (!ranks.Rank()) {
         return false;
     }
     std::vector<std::uint64_t> words(n);
     for (std::size_t i = 0; i < n; ++i) {
-        words[i] = (RankKey(entries[i], rank.get()) << 16) | i;
+        words[i] = (ranks.KeyOf(entries[i]) << 16) | i;
     }
     {
         std::vector<std::uint64_t> scratch;
