@@ -80,29 +80,21 @@ BusGraph::BusGraph() : m_generation(NextGeneration()) {}
 
 void BusGraph::BuildStopTable(StopNameTable&& names, std::vector<std::uint32_t>&& lineStops,
                               const std::vector<std::uint32_t>& lineSizes) {
-    // Stop table: the distinct names in ordinal order, the names one after the other in one
-    // buffer; then nodes 1 to N.
+    // Stop table: the distinct names in ordinal order, where the name table put them (which
+    // hands its memory over); then nodes 1 to N.
     names.DropLookups();
     std::vector<std::uint32_t> numberOf(names.Size());
     {
         const std::vector<StopNameTable::SortedName> sorted = names.Sorted();
-        std::size_t units = 0;
-        for (const StopNameTable::SortedName& entry : sorted) {
-            units += entry.length;
-        }
-        m_stopNames.Reserve(sorted.size(), units);
+        m_stopNames.Adopt(names.TakeNames(), sorted.size());
         for (std::size_t i = 0; i < sorted.size(); ++i) {
-            if (i + kAhead < sorted.size()) {
-                __builtin_prefetch(sorted[i + kAhead].name);
-            }
-            m_stopNames.Append(sorted[i].View());
+            m_stopNames.Refer(sorted[i].View());
             numberOf[sorted[i].id] = static_cast<std::uint32_t>(i + 1);
         }
     }
-    // The names live in the stop table now.
+    // What is left of the name table goes, and the nodes take its memory again.
     const std::size_t stopCount = names.Size();
     names = StopNameTable();
-    // The nodes once the names' records are given back, so that they take that memory again.
     m_dijkstra.nodes.reserve(stopCount);
     for (std::size_t i = 1; i <= stopCount; ++i) {
         m_dijkstra.AddNode(static_cast<int>(i));

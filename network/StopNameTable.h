@@ -43,6 +43,10 @@ public:
     // Once every name is in, the table is only read: the lookup slots go, for the memory that
     // the network built from the names needs next. Intern must not be called afterwards.
     void DropLookups();
+    // Hands over the memory that holds the names (the SortedName views point into it), so that
+    // a stop table keeps them where they are instead of copying them. The table is of no more
+    // use afterwards.
+    std::vector<std::unique_ptr<char16_t[]>> TakeNames() { return std::move(m_blocks); }
 
 private:
     // A slot: the lower 32 bits of the name's hash (the table's index is taken from them, so

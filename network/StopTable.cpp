@@ -28,20 +28,35 @@ StopTable::StopTable(const std::vector<CStringView>& names) {
 }
 
 void StopTable::clear() {
-    m_units.reset();
-    m_begin.reset();
+    m_storage.clear();
+    m_name.reset();
+    m_length.reset();
     m_count = 0;
+    m_used = 0;
+}
+
+void StopTable::MakeEntries(std::size_t count) {
+    // Nothing of the entries is read before it is written.
+    m_name = std::make_unique_for_overwrite<const char16_t*[]>(count == 0 ? 1 : count);
+    m_length = std::make_unique_for_overwrite<std::uint32_t[]>(count == 0 ? 1 : count);
+    m_count = 0;
+    m_used = 0;
 }
 
 void StopTable::Reserve(std::size_t count, std::size_t units) {
     if (units > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("stop table too large");
     }
+    clear();
     // Nothing of the room is read before it is written.
-    m_units = std::make_unique_for_overwrite<char16_t[]>(units == 0 ? 1 : units);
-    m_begin = std::make_unique_for_overwrite<std::uint32_t[]>(count + 1);
-    m_begin[0] = 0;
-    m_count = 0;
+    m_storage.push_back(std::make_unique_for_overwrite<char16_t[]>(units == 0 ? 1 : units));
+    MakeEntries(count);
+}
+
+void StopTable::Adopt(Storage storage, std::size_t count) {
+    clear();
+    MakeEntries(count);
+    m_storage = std::move(storage);
 }
 
 } // namespace BUS

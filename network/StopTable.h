@@ -90,13 +90,16 @@ private:
     std::size_t m_at = 0;
 };
 
-// The stop table of a network: the name of stop k at entry k - 1, every name in one buffer of
-// units, so that a load writes it in one piece and a clear gives it back at once.
+// The stop table of a network: the name of stop k at entry k - 1. The names lie in memory the
+// table owns: one buffer of units that a load writes in one piece, or blocks of memory a load
+// filled with them already and hands over (a clear gives them back at once either way).
 class StopTable {
 public:
     using const_iterator = NameIterator<StopTable>;
     using iterator = const_iterator;
     using value_type = CStringView;
+    // Memory that holds names, handed over to the table.
+    using Storage = std::vector<std::unique_ptr<char16_t[]>>;
 
     StopTable() = default;
     // A table of the given names, in the given order (for networks built by hand).
@@ -105,9 +108,7 @@ public:
 
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
-    CStringView operator[](std::size_t i) const {
-        return CStringView(m_units.get() + m_begin[i], m_begin[i + 1] - m_begin[i]);
-    }
+    CStringView operator[](std::size_t i) const { return CStringView(m_name[i], m_length[i]); }
     CStringView at(std::size_t i) const {
         if (i >= m_count) {
             throw std::out_of_range("no such stop");
@@ -130,19 +131,32 @@ public:
     // each name in order (no more than reserved).
     void Reserve(std::size_t count, std::size_t units);
     void Append(CStringView name) {
-        const std::uint32_t at = m_begin[m_count];
-        CopyUnits(m_units.get() + at, name);
-        m_begin[m_count + 1] = at + static_cast<std::uint32_t>(name.size());
+        char16_t* const into = m_storage.front().get() + m_used;
+        CopyUnits(into, name);
+        m_name[m_count] = into;
+        m_length[m_count] = static_cast<std::uint32_t>(name.size());
+        m_used += name.size();
         ++m_count;
     }
 
     // Or, from several threads at once: Reserve, then Put every name once, name i at `at`, the
     // units of the names before it, in any order; then SetSize with the number of names.
     void Put(std::size_t i, std::size_t at, CStringView name) {
-        CopyUnits(m_units.get() + at, name);
-        m_begin[i + 1] = static_cast<std::uint32_t>(at + name.size());
+        char16_t* const into = m_storage.front().get() + at;
+        CopyUnits(into, name);
+        m_name[i] = into;
+        m_length[i] = static_cast<std::uint32_t>(name.size());
     }
     void SetSize(std::size_t count) { m_count = count; }
+
+    // Or without copying: Adopt the memory that holds `count` names, then Refer to each, in
+    // order, where it lies in that memory. No name may be longer than 2^32 - 1 units.
+    void Adopt(Storage storage, std::size_t count);
+    void Refer(CStringView name) {
+        m_name[m_count] = name.data();
+        m_length[m_count] = static_cast<std::uint32_t>(name.size());
+        ++m_count;
+    }
 
 private:
     // A name of eight to sixteen units, as most are, in two copies of eight that overlap: no
@@ -156,10 +170,14 @@ private:
             std::memcpy(into, name.data(), 2 * n);
         }
     }
+    void MakeEntries(std::size_t count);
 
-    std::unique_ptr<char16_t[]> m_units;
-    std::unique_ptr<std::uint32_t[]> m_begin; // m_count + 1 entries: where each name begins
+    Storage m_storage;
+    // By entry: where the name begins, and its length.
+    std::unique_ptr<const char16_t*[]> m_name;
+    std::unique_ptr<std::uint32_t[]> m_length;
     std::size_t m_count = 0;
+    std::size_t m_used = 0; // units of the buffer Append wrote
 };
 
 // The stops of one route line in travel order, as stop numbers into the network's stop table
