@@ -761,26 +761,39 @@ bool MostPagesAbsent(const void* at, std::size_t bytes) {
     return 2 * there < present.size();
 }
 
-// Has the system bring in the pages of a table many megabytes long that one thread writes
-// next, on all threads at once, when most of them are not there yet (a load in a fresh
-// process): the page faults, and the zeroing of each new page, are then shared out. A hint
-// only: where the system cannot, the pages come as they are first written, as always.
-void Prefault(Workers& workers, const void* at, std::size_t bytes) {
+// A part of a table whose pages the system is to bring in (a megabyte or less).
+struct PagePart {
+    std::uintptr_t begin = 0;
+    std::size_t bytes = 0;
+};
+
+// The parts of a table many megabytes long that one thread writes next, when most of its pages
+// are not there yet (a load in a fresh process): tasks on all threads then bring them in, so
+// that the page faults, and the zeroing of each new page, are shared out.
+void AddAbsentParts(const void* at, std::size_t bytes, std::vector<PagePart>& parts) {
 #ifdef MADV_POPULATE_WRITE
     if (!MostPagesAbsent(at, bytes)) {
         return;
     }
     static constexpr std::uintptr_t kPart = std::uintptr_t(1) << 20;
     const auto [begin, end] = WholePages(at, bytes);
-    workers.Run((end - begin + kPart - 1) / kPart, [begin = begin, end = end](std::size_t k) {
-        const std::uintptr_t from = begin + k * kPart;
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): pages of a table this load allocated
-        ::madvise(reinterpret_cast<void*>(from), std::min(kPart, end - from), MADV_POPULATE_WRITE);
-    });
+    for (std::uintptr_t from = begin; from < end; from += kPart) {
+        parts.push_back({from, std::min<std::size_t>(kPart, end - from)});
+    }
 #else
-    (void)workers;
     (void)at;
     (void)bytes;
+    (void)parts;
+#endif
+}
+
+// A hint only: where the system cannot, the pages come as they are first written, as always.
+void BringIn(const PagePart& part) {
+#ifdef MADV_POPULATE_WRITE
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): pages of a table this load allocated
+    ::madvise(reinterpret_cast<void*>(part.begin), part.bytes, MADV_POPULATE_WRITE);
+#else
+    (void)part;
 #endif
 }
 
@@ -889,8 +902,34 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
     const std::vector<Key> bounds =
         RangeBounds(pieces, std::min<std::size_t>(2 * std::size_t{threads}, 255));
     const std::size_t rangeCount = bounds.size() + 1;
-    workers.Run(pieces.size(), [&](std::size_t i) {
-        Piece& piece = pieces[i];
+    // The sizes of the tables written next, known now that the files are read. The pages of
+    // those tables are brought in beside the split of the names, where most are not there yet.
+    std::size_t addedNames = 0;
+    std::size_t edgeCount = 0;
+    std::size_t stops = 0;
+    std::size_t lineCount = 0;
+    for (Piece& piece : pieces) {
+        addedNames += piece.room.names.size();
+        piece.firstStop = stops;
+        stops += piece.stopIds.size();
+        lineCount += piece.lines.size();
+        for (const auto& line : piece.lines) {
+            edgeCount += line.second > 1 ? line.second - 1 : 0;
+        }
+    }
+    m_dijkstra.edges.reserve(edgeCount);
+    m_dijkstra.nodes.reserve(addedNames);
+    m_lineStops.reserve(stops);
+    std::vector<PagePart> parts;
+    AddAbsentParts(m_dijkstra.edges.data(), edgeCount * sizeof(Path::CEdge), parts);
+    AddAbsentParts(m_dijkstra.nodes.data(), addedNames * sizeof(Path::CNode), parts);
+    AddAbsentParts(m_lineStops.data(), stops * sizeof(std::uint32_t), parts);
+    workers.Run(parts.size() + pieces.size(), [&](std::size_t task) {
+        if (task < parts.size()) {
+            BringIn(parts[task]);
+            return;
+        }
+        Piece& piece = pieces[task - parts.size()];
         std::vector<SharedNames::NewName>& added = piece.room.names;
         std::vector<std::uint8_t> rangeOf(added.size());
         std::vector<std::size_t> begin(rangeCount + 1, 0);
@@ -933,25 +972,7 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
     // Beside the sort, three tasks that need nothing of it: the edge table grown by one thread,
     // as it must be (a vector constructs its records in order), so that the edges are then
     // written by all threads at once; the nodes; and the route lines (whose stops are read
-    // through the numbers later). The tables they write are brought in by all threads first
-    // where most of their pages are not there yet.
-    std::size_t edgeCount = 0;
-    std::size_t stops = 0;
-    std::size_t lineCount = 0;
-    for (Piece& piece : pieces) {
-        piece.firstStop = stops;
-        stops += piece.stopIds.size();
-        lineCount += piece.lines.size();
-        for (const auto& line : piece.lines) {
-            edgeCount += line.second > 1 ? line.second - 1 : 0;
-        }
-    }
-    m_dijkstra.edges.reserve(edgeCount);
-    Prefault(workers, m_dijkstra.edges.data(), edgeCount * sizeof(Path::CEdge));
-    m_dijkstra.nodes.reserve(nameCount);
-    Prefault(workers, m_dijkstra.nodes.data(), nameCount * sizeof(Path::CNode));
-    m_lineStops.reserve(stops);
-    Prefault(workers, m_lineStops.data(), stops * sizeof(std::uint32_t));
+    // through the numbers later).
     m_lineStops.resize(stops);
     // Those three first, as they are the longest.
     constexpr std::size_t growEdges = 0;
