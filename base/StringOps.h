@@ -18,12 +18,16 @@ bool IsWhiteSpaceAbove0x84(char16_t c);
 
 // Unicode White_Space: the characters that TrimLeft, TrimRight and Trimmed remove. A route
 // file's line and each of its stop names are trimmed of these. Inline, because the loader asks
-// it at both ends of every name, nearly always of a letter.
+// it at both ends of every name, nearly always of a letter: a Vietnamese letter (below U+1680,
+// and neither U+0085 nor U+00A0) is told apart without a call.
 inline bool IsWhiteSpace(char16_t c) {
     if (c <= 0x20) {
         return c == 0x20 || (c >= 0x09 && c <= 0x0D);
     }
-    return c >= 0x85 && IsWhiteSpaceAbove0x84(c);
+    if (c < 0x1680) {
+        return c == 0x85 || c == 0xA0;
+    }
+    return IsWhiteSpaceAbove0x84(c);
 }
 
 // `s` without the white space at its start and end; white space inside stays.

@@ -4,10 +4,12 @@
 #include "base/DevicePath.h"
 #include "testing/TestSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                                u"\u200BA\uFEFF"},
                       TrimCase{"Empty", u"", u"", u""}),
     testsupport::CaseName());
+
+// Every code unit against the Unicode White_Space list: the test that sorts a unit out quickly
+// (a letter of a city's names) must not lose one of the spaces above it, nor take a letter.
+TEST(StringOps, WhiteSpaceIsExactlyUnicodeWhiteSpace) {
+    const std::vector<char32_t> spaces = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                          0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                          0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                                          0x2029, 0x202F, 0x205F, 0x3000};
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        const bool listed = std::find(spaces.begin(), spaces.end(), c) != spaces.end();
+        EXPECT_EQ(text::IsWhiteSpace(static_cast<char16_t>(c)), listed)
+            << "unit " << static_cast<unsigned>(c);
+    }
+}
 
 struct IntCase {
     const char* name;
