@@ -34,7 +34,6 @@ void ReadRouteFiles(const std::vector<CString>& paths, std::vector<std::unique_p
     // ahead, few enough that their views stay in the cache.
     constexpr std::size_t kBatch = 2048;
     std::vector<CStringView> batch;
-    batch.reserve(kBatch + 64);
     RouteLineReader reader;
     // A small file's table stays in the cache: its names are looked up as they come.
     bool direct = false;
@@ -66,6 +65,9 @@ void ReadRouteFiles(const std::vector<CString>& paths, std::vector<std::unique_p
         // real and generated cities hold (a few more only make the table grow once more).
         names.Reserve(names.Size() + reader.SizeInBytes() / 128);
         direct = reader.SizeInBytes() < (std::size_t(1) << 21);
+        if (!direct) {
+            batch.reserve(kBatch + 64);
+        }
         while (reader.ReadRouteLines(onLine, onStop)) {
             names.InternAll(batch, lineStops);
             batch.clear();

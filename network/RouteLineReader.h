@@ -111,26 +111,42 @@ void ForEachPiece(CStringView field, OnPiece&& onPiece) {
     onPiece(last, anyFullStop && text::FindUnit(last, u'.') < last.size());
 }
 
-// Where the names of a block of lines that lose full stops are written: one buffer, grown to
-// what a block asks and then kept for the next.
+// Where the names of a block of lines that lose full stops are written, one after the other:
+// pieces of a few kilobytes, made as names come and kept for the next block. Most names hold no
+// full stop, so that a block asks for little room; room made as long as the block would be
+// memory mostly left untouched, which whatever takes it after the load then brings in anew.
 class LineRoom {
 public:
-    char16_t* Get(std::size_t units) {
-        if (m_size < units) {
-            // A reader's whole block at least: the rest of each block asks a little more than
-            // the one before, and a buffer made anew each time would leave the room of the last
-            // behind (pages of memory a load in a fresh process then takes from the system again).
-            // Room not written is never touched.
-            const std::size_t size = std::max(units, TextFile::kBlockUnits);
-            m_room = std::make_unique_for_overwrite<char16_t[]>(size);
-            m_size = size;
+    // Room for `units` units, valid until the next Reset.
+    char16_t* Take(std::size_t units) {
+        while (m_piece < m_pieces.size() && m_pieces[m_piece].size - m_used < units) {
+            ++m_piece;
+            m_used = 0;
         }
-        return m_room.get();
+        if (m_piece == m_pieces.size()) {
+            const std::size_t size = std::max(units, kPieceUnits);
+            m_pieces.push_back({std::make_unique_for_overwrite<char16_t[]>(size), size});
+            m_used = 0;
+        }
+        char16_t* const room = m_pieces[m_piece].units.get() + m_used;
+        m_used += units;
+        return room;
+    }
+    // The names written before are no longer read.
+    void Reset() {
+        m_piece = 0;
+        m_used = 0;
     }
 
 private:
-    std::unique_ptr<char16_t[]> m_room;
-    std::size_t m_size = 0;
+    static constexpr std::size_t kPieceUnits = 2048;
+    struct Piece {
+        std::unique_ptr<char16_t[]> units;
+        std::size_t size;
+    };
+    std::vector<Piece> m_pieces;
+    std::size_t m_piece = 0; // the piece written now
+    std::size_t m_used = 0;  // units of it taken
 };
 
 // Sets the fields of `line` from its text as read (`raw`, without its line end), all but its
@@ -139,8 +155,8 @@ void ReadRouteLineFields(CStringView raw, RouteLine& line);
 
 // Cuts `block`, whole lines of a route file with their line ends, as ReadRouteLines does: for
 // each route line onStop(name) for each of its stops, then onLine(route number, number of stops).
-// The names are views of `block` or of `room`, valid until the room's next use. `line` holds the
-// fields of the last line read; its number goes up by one for every line.
+// The names are views of `block` or of `room`, valid until the next call with the room. `line`
+// holds the fields of the last line read; its number goes up by one for every line.
 template <typename OnLine, typename OnStop>
 void CutRouteLines(CStringView block, LineRoom& room, RouteLine& line, OnLine&& onLine,
                    OnStop&& onStop);
@@ -179,9 +195,9 @@ private:
 template <typename OnLine, typename OnStop>
 void CutRouteLines(CStringView block, LineRoom& room, RouteLine& line, OnLine&& onLine,
                    OnStop&& onStop) {
-    // The names that lose full stops are written one after the other into the room, which is
-    // made as long as the rest of the block at the first of them: every later one fits.
-    char16_t* into = nullptr;
+    // The names that lose full stops are written into the room, whose names of the last block
+    // are no longer read.
+    room.Reset();
     while (!block.empty()) {
         const std::size_t end = TextFile::FindLineEnd(block);
         const CStringView raw = block.substr(0, end);
@@ -203,11 +219,7 @@ void CutRouteLines(CStringView block, LineRoom& room, RouteLine& line, OnLine&& 
                 onStop(text::Trimmed(piece));
                 return;
             }
-            if (into == nullptr) {
-                into = room.Get(raw.size() + block.size());
-            }
-            onStop(CleanStopName(piece, true, into));
-            into += piece.size();
+            onStop(CleanStopName(piece, true, room.Take(piece.size())));
         });
         onLine(line.route.value, stops);
     }
