@@ -578,8 +578,8 @@ struct IndexCrew {
 };
 
 // Slice t's pairs moved up against those of the slices before it (all moved), which end at `out`.
-// A slice never moves back, and the slices after it write behind their own first run, so nothing
-// is overwritten that is still to be read.
+// A slice never moves back, and a slice after it writes its pairs from the place of its own first
+// run on, past the end of this one's: nothing is overwritten that is still to be read.
 void IndexCrew::MoveSlice(std::size_t t) {
     if (t == 0) {
         out = pairEnd[0];
@@ -697,12 +697,13 @@ void CrewWork(const std::shared_ptr<IndexCrew>& crew, unsigned self) {
 //      by one, which counts. No thread writes outside its own parts, whatever the table holds.
 //   2. Packing, once every piece is scattered: the nodes are cut into slices of about as many
 //      edges each, twice as many slices as threads; each slice's runs become their pairs, packed
-//      to the front of the slice's room.
-// Then, on the calling thread, the slices' pairs are moved up against each other. Each thread
-// takes the next piece or slice nobody has taken, and the calling thread waits only for the work
-// taken: on a busy machine a helper that starts late (or not at all) leaves its share to the
-// others instead of holding them up. The helpers are not joined for the same reason; one that
-// starts after the work is done finds nothing to take and ends.
+//      to the front of the slice's room; the slices' pairs are moved up against each other, in
+//      order, by whichever thread packed the slice that lets the next move (IndexCrew::Packed),
+//      while the later slices are still being packed.
+// Each thread takes the next piece or slice nobody has taken, and the calling thread waits only
+// for the work taken: on a busy machine a helper that starts late (or not at all) leaves its share
+// to the others instead of holding them up. The helpers are not joined for the same reason; one
+// that starts after the work is done finds nothing to take and ends.
 //
 // Nothing is allocated once the crew runs, so no thread can fail half way.
 bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marked) const {
