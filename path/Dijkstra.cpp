@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <system_error>
@@ -394,7 +393,7 @@ void CDijkstra::EnsureIndex() const {
     // Counting: the edges that leave each node. m_edgeBegin[u] becomes the end of the run of
     // node u in load order, which is where the run of u + 1 begins. The counts kept by AddNode
     // and AddEdge serve when they were kept for these tables; the scattering below checks them.
-    m_edgeBegin.resize(n + 1);
+    m_edgeBegin.assign(n + 1, 0);
     std::uint32_t* const edgeBegin = m_edgeBegin.data();
     const auto count = [&] {
         std::fill(edgeBegin, edgeBegin + n + 1, 0u);
@@ -406,19 +405,13 @@ void CDijkstra::EnsureIndex() const {
         edgeBegin[0] = 0;
     };
     if (m_addedFrom.size() == n + 1 && m_addedEdges == m) {
-        // Summed as they are copied: one pass over the table of a large network, not three.
-        const std::uint32_t* const added = m_addedFrom.data();
-        std::uint32_t sum = 0;
+        std::copy(m_addedFrom.begin(), m_addedFrom.end(), edgeBegin);
         edgeBegin[0] = 0;
-        for (std::size_t u = 1; u <= n; ++u) {
-            sum += added[u];
-            edgeBegin[u] = sum;
-        }
     } else {
         count();
-        for (std::size_t u = 1; u <= n; ++u) {
-            edgeBegin[u] += edgeBegin[u - 1];
-        }
+    }
+    for (std::size_t u = 1; u <= n; ++u) {
+        edgeBegin[u] += edgeBegin[u - 1];
     }
 
     // A large table is scattered and packed by a few threads, when AddEdge kept the counts of
@@ -558,71 +551,14 @@ struct IndexCrew {
     std::atomic<std::size_t> piecesDone{0};
     std::atomic<int> verdict{0}; // once every piece is done: 1 the parts are full, 2 they are not
     std::atomic<std::size_t> nextSlice{0};
-    // The moving up of the packed slices (see BuildInParallel), by one thread at a time: under
-    // moveLock, which slices are packed, whether a thread is moving, and the slices moved so far,
-    // whose pairs end at `out`. moved: the slices moved, for the calling thread to wait on.
-    std::mutex moveLock;
-    std::vector<unsigned char> packed;
-    bool moving = false;
-    std::size_t movedUpTo = 0;
-    std::uint32_t out = 0;
-    std::atomic<std::size_t> moved{0};
+    std::atomic<std::size_t> slicesDone{0};
 
     std::uint32_t Before(std::size_t t, std::size_t u) const {
         return t == 0 ? 0 : t == pieces ? added[u + 1] : counts[(t - 1) * (n + 1) + u + 1];
     }
     void ScatterPiece(std::size_t t, std::uint32_t* part);
     bool Scattered() const;
-    void MoveSlice(std::size_t t);
-    void Packed(std::size_t t);
 };
-
-// Slice t's pairs moved up against those of the slices before it (all moved), which end at `out`.
-// A slice never moves back, and a slice after it writes its pairs from the place of its own first
-// run on, past the end of this one's: nothing is overwritten that is still to be read.
-void IndexCrew::MoveSlice(std::size_t t) {
-    if (t == 0) {
-        out = pairEnd[0];
-        return;
-    }
-    const std::uint32_t first = edgeBegin[nodeFirst[t]];
-    const std::uint32_t length = pairEnd[t] - first;
-    if (first != out) {
-        std::memmove(arcs + out, arcs + first, std::size_t{length} * sizeof(std::uint32_t));
-        std::memmove(routes + out, routes + first, std::size_t{length} * sizeof(int));
-        const std::uint32_t shift = first - out;
-        for (std::size_t u = nodeFirst[t]; u < nodeFirst[t + 1]; ++u) {
-            outBegin[u + 1] -= shift;
-        }
-    }
-    out += length;
-}
-
-// Slice t is packed: it and every packed slice after it, up to the first one not yet packed,
-// are moved up, unless another thread is moving them (it sees slice t when it looks again). So
-// the slices move while others are still being packed, not all on the calling thread at the end.
-void IndexCrew::Packed(std::size_t t) {
-    std::unique_lock lock(moveLock);
-    packed[t] = 1;
-    if (moving) {
-        return;
-    }
-    moving = true;
-    while (movedUpTo < slices && packed[movedUpTo] != 0) {
-        const std::size_t next = movedUpTo;
-        lock.unlock();
-        MoveSlice(next);
-        lock.lock();
-        movedUpTo = next + 1;
-    }
-    moving = false;
-    const std::size_t done = movedUpTo;
-    lock.unlock();
-    if (done == slices) {
-        moved.store(done, std::memory_order_release);
-        moved.notify_all();
-    }
-}
 
 void IndexCrew::ScatterPiece(std::size_t t, std::uint32_t* part) {
     for (std::size_t u = 0; u < n; ++u) {
@@ -680,7 +616,9 @@ void CrewWork(const std::shared_ptr<IndexCrew>& crew, unsigned self) {
         }
         c.pairEnd[t] = PackRuns(c.edgeBegin, c.nodeFirst[t], c.nodeFirst[t + 1], c.runs, c.arcs,
                                 c.routes, room, c.outBegin);
-        c.Packed(t);
+        if (c.slicesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == c.slices) {
+            c.slicesDone.notify_all();
+        }
     }
 }
 
@@ -697,13 +635,12 @@ void CrewWork(const std::shared_ptr<IndexCrew>& crew, unsigned self) {
 //      by one, which counts. No thread writes outside its own parts, whatever the table holds.
 //   2. Packing, once every piece is scattered: the nodes are cut into slices of about as many
 //      edges each, twice as many slices as threads; each slice's runs become their pairs, packed
-//      to the front of the slice's room; the slices' pairs are moved up against each other, in
-//      order, by whichever thread packed the slice that lets the next move (IndexCrew::Packed),
-//      while the later slices are still being packed.
-// Each thread takes the next piece or slice nobody has taken, and the calling thread waits only
-// for the work taken: on a busy machine a helper that starts late (or not at all) leaves its share
-// to the others instead of holding them up. The helpers are not joined for the same reason; one
-// that starts after the work is done finds nothing to take and ends.
+//      to the front of the slice's room.
+// Then, on the calling thread, the slices' pairs are moved up against each other. Each thread
+// takes the next piece or slice nobody has taken, and the calling thread waits only for the work
+// taken: on a busy machine a helper that starts late (or not at all) leaves its share to the
+// others instead of holding them up. The helpers are not joined for the same reason; one that
+// starts after the work is done finds nothing to take and ends.
 //
 // Nothing is allocated once the crew runs, so no thread can fail half way.
 bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marked) const {
@@ -743,7 +680,6 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
             static_cast<std::size_t>(std::lower_bound(edgeBegin, edgeBegin + n, share) - edgeBegin);
     }
     c.pairEnd.assign(c.slices, 0);
-    c.packed.assign(c.slices, 0);
     c.placedOf.assign(c.pieces, 0);
     c.unitOf.assign(c.pieces, 1);
     c.markedOf.assign(c.pieces, 0);
@@ -763,15 +699,30 @@ bool CDijkstra::BuildInParallel(unsigned threads, bool& unitWeights, bool& marke
         return false;
     }
     // Every slice has been taken (this thread took slices until none was left); wait for those
-    // that others are still packing or moving.
-    for (std::size_t done = c.moved.load(std::memory_order_acquire); done < c.slices;
-         done = c.moved.load(std::memory_order_acquire)) {
-        c.moved.wait(done, std::memory_order_acquire);
+    // that others are still packing.
+    for (std::size_t done = c.slicesDone.load(std::memory_order_acquire); done < c.slices;
+         done = c.slicesDone.load(std::memory_order_acquire)) {
+        c.slicesDone.wait(done, std::memory_order_acquire);
     }
-    std::uint32_t out = 0;
-    {
-        const std::lock_guard lock(c.moveLock);
-        out = c.out;
+
+    // Each slice's pairs moved up against the slice before; a slice never moves back, so
+    // nothing is overwritten before it has been moved.
+    std::uint32_t* const arcs = c.arcs;
+    int* const routes = c.routes;
+    std::uint32_t* const outBegin = c.outBegin;
+    std::uint32_t out = c.pairEnd[0];
+    for (std::size_t t = 1; t < c.slices; ++t) {
+        const std::uint32_t first = edgeBegin[c.nodeFirst[t]];
+        const std::uint32_t length = c.pairEnd[t] - first;
+        if (first != out) {
+            std::memmove(arcs + out, arcs + first, std::size_t{length} * sizeof(std::uint32_t));
+            std::memmove(routes + out, routes + first, std::size_t{length} * sizeof(int));
+            const std::uint32_t shift = first - out;
+            for (std::size_t u = c.nodeFirst[t]; u < c.nodeFirst[t + 1]; ++u) {
+                outBegin[u + 1] -= shift;
+            }
+        }
+        out += length;
     }
     m_arcs.resize(out);
     m_pairRoutes.resize(out);
