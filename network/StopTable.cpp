@@ -29,16 +29,14 @@ StopTable::StopTable(const std::vector<CStringView>& names) {
 
 void StopTable::clear() {
     m_storage.clear();
-    m_name.reset();
-    m_length.reset();
+    m_views.reset();
     m_count = 0;
     m_used = 0;
 }
 
 void StopTable::MakeEntries(std::size_t count) {
     // Nothing of the entries is read before it is written.
-    m_name = std::make_unique_for_overwrite<const char16_t*[]>(count == 0 ? 1 : count);
-    m_length = std::make_unique_for_overwrite<std::uint32_t[]>(count == 0 ? 1 : count);
+    m_views = std::make_unique_for_overwrite<CStringView[]>(count == 0 ? 1 : count);
     m_count = 0;
     m_used = 0;
 }

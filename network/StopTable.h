@@ -108,7 +108,7 @@ public:
 
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
-    CStringView operator[](std::size_t i) const { return CStringView(m_name[i], m_length[i]); }
+    CStringView operator[](std::size_t i) const { return m_views[i]; }
     CStringView at(std::size_t i) const {
         if (i >= m_count) {
             throw std::out_of_range("no such stop");
@@ -133,8 +133,7 @@ public:
     void Append(CStringView name) {
         char16_t* const into = m_storage.front().get() + m_used;
         CopyUnits(into, name);
-        m_name[m_count] = into;
-        m_length[m_count] = static_cast<std::uint32_t>(name.size());
+        m_views[m_count] = CStringView(into, name.size());
         m_used += name.size();
         ++m_count;
     }
@@ -144,19 +143,14 @@ public:
     void Put(std::size_t i, std::size_t at, CStringView name) {
         char16_t* const into = m_storage.front().get() + at;
         CopyUnits(into, name);
-        m_name[i] = into;
-        m_length[i] = static_cast<std::uint32_t>(name.size());
+        m_views[i] = CStringView(into, name.size());
     }
     void SetSize(std::size_t count) { m_count = count; }
 
     // Or without copying: Adopt the memory that holds `count` names, then Refer to each, in
-    // order, where it lies in that memory. No name may be longer than 2^32 - 1 units.
+    // order, where it lies in that memory.
     void Adopt(Storage storage, std::size_t count);
-    void Refer(CStringView name) {
-        m_name[m_count] = name.data();
-        m_length[m_count] = static_cast<std::uint32_t>(name.size());
-        ++m_count;
-    }
+    void Refer(CStringView name) { m_views[m_count++] = name; }
 
 private:
     // A name of eight to sixteen units, as most are, in two copies of eight that overlap: no
@@ -173,9 +167,8 @@ private:
     void MakeEntries(std::size_t count);
 
     Storage m_storage;
-    // By entry: where the name begins, and its length.
-    std::unique_ptr<const char16_t*[]> m_name;
-    std::unique_ptr<std::uint32_t[]> m_length;
+    // By entry, the name: one read for a reader.
+    std::unique_ptr<CStringView[]> m_views;
     std::size_t m_count = 0;
     std::size_t m_used = 0; // units of the buffer Append wrote
 };
