@@ -9,6 +9,10 @@
 //       the first load in a fresh process: RUNS processes (default 15) per file, each reading the
 //       floor once and then loading once; the medians, load / floor and the largest resident
 //       size. Without FILE: the generated large network and Hồ Chí Minh.
+//   bench_load --phases [RUNS] [FILE]
+//       RUNS warm loads (default 200) of FILE (default: the generated large network) on threads:
+//       the median time of each step of the load, of what follows the last one until the load
+//       returns (the threads ended, working tables given back), and of the whole load.
 #include "base/StringOps.h"
 #include "network/BusGraph.h"
 #include "testing/NetworkGenerator.h"
@@ -382,6 +386,46 @@ int Fresh(int runs, const std::vector<std::pair<std::string, std::string>>& file
     return 0;
 }
 
+// ---- The steps of a load on threads ----
+
+int Phases(int runs, const std::string& path) {
+    std::vector<std::string> names;
+    std::map<std::string, std::vector<double>> times;
+    std::vector<double> totals;
+    std::vector<double> rests; // from the end of the last step to the return
+    auto last = std::chrono::steady_clock::now();
+    BUS::LoadOptions options;
+    options.stepDone = [&](const char* step) {
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<double>& mine = times[step];
+        if (mine.empty()) {
+            names.emplace_back(step);
+        }
+        mine.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    };
+    BUS::BusGraph graph;
+    const std::vector<CString> paths = {text::FromNativeBytes(path)};
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        last = start;
+        graph.LoadFiles(paths, options);
+        totals.push_back(MillisecondsSince(start));
+        rests.push_back(MillisecondsSince(last));
+    }
+    if (names.empty()) {
+        std::printf("%s: loaded on one thread, no steps to time\n", path.c_str());
+        return 0;
+    }
+    std::printf("steps of %d warm loads on threads (medians, ms; \"open\" from the call)\n", runs);
+    for (const std::string& name : names) {
+        std::printf("%-10s %8.3f\n", name.c_str(), Median(times[name]));
+    }
+    std::printf("%-10s %8.3f\n", "(rest)", Median(rests));
+    std::printf("%-10s %8.3f\n", "load", Median(totals));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -395,6 +439,15 @@ int main(int argc, char** argv) {
         }
         return large->Path();
     };
+    if (argc >= 2 && std::strcmp(argv[1], "--phases") == 0) {
+        int runs = 200;
+        int next = 2;
+        if (argc > 2 && std::atoi(argv[2]) > 0) {
+            runs = std::atoi(argv[2]);
+            next = 3;
+        }
+        return Phases(runs, next < argc ? std::string(argv[next]) : largePath());
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--fresh") == 0) {
         int runs = 15;
         int next = 2;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct LoadOptions {
     std::size_t parallelUpTo = std::size_t(64) << 20;
     // The least bytes of a file each thread reads (fewer only where the file is smaller).
     std::size_t pieceBytes = std::size_t(1) << 16;
+    // Told, on the loading thread, the name of each step of a load on threads as the step ends
+    // ("open", "read", "ranges", "sort", "numbers", "edges"), so that a benchmark can time them;
+    // a load on one thread tells nothing (one given up for a load on one thread stops telling).
+    std::function<void(const char* step)> stepDone;
 };
 inline constexpr unsigned kMostLoadThreads = 8;
 

@@ -882,6 +882,13 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         }
     }
 
+    const auto stepDone = [&options](const char* step) {
+        if (options.stepDone) {
+            options.stepDone(step);
+        }
+    };
+    stepDone("open");
+
     // Given back once the stops are numbers, before the edges take their memory.
     auto shared = std::make_unique<SharedNames>(bytes, units, pieces.size());
     SharedNames& names = *shared;
@@ -889,6 +896,7 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         return false;
     }
     workers.Run(pieces.size(), [&](std::size_t i) { ReadPiece(pieces[i], names); });
+    stepDone("read");
     files.clear();
     for (const Piece& piece : pieces) {
         if (piece.failed) {
@@ -953,6 +961,8 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         piece.rangeBegin = std::move(begin);
         piece.rangeUnits = std::move(rangeUnits);
     });
+
+    stepDone("ranges");
 
     std::vector<Range> ranges(rangeCount);
     std::size_t nameCount = 0;
@@ -1023,6 +1033,7 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         }
     });
     m_stopNames.SetSize(nameCount);
+    stepDone("sort");
     for (Piece& piece : pieces) {
         std::vector<StopNameTable::SortedName>().swap(piece.byRange);
     }
@@ -1043,8 +1054,11 @@ bool BusGraph::LoadOnThreads(const std::vector<CString>& paths, unsigned threads
         std::vector<std::uint32_t>().swap(piece.stopIds);
     });
 
+    stepDone("numbers");
+
     shared.reset();
     AddLineEdges(workers, m_dijkstra, m_paths, m_lineStops.data());
+    stepDone("edges");
     return true;
 }
 

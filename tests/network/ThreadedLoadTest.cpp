@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testsupport::NetworkInvariantsHold;
@@ -146,6 +147,38 @@ TEST_P(ThreadedLoad, GivesTheNetworkOfOneThread) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ThreadedLoad, ::testing::ValuesIn(kFiles),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A load on threads tells each of its steps as it ends, in order, on the calling thread (what a
+// benchmark times); a load on one thread tells none.
+//   1: P - Q - R    2: R - Q
+TEST(ThreadedLoad, TellsItsStepsInOrder) {
+    TempDir dir;
+    const std::vector<CString> paths = {
+        text::FromNativeBytes(dir.Write("city.txt", "1\tP - Q - R\n2\tR - Q\n"))};
+    for (const unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        std::vector<std::string> steps;
+        BUS::LoadOptions options;
+        options.threads = threads;
+        options.parallelFrom = 0;
+        options.pieceBytes = 4;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool elsewhere = false;
+        options.stepDone = [&](const char* step) {
+            steps.emplace_back(step);
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        };
+        BUS::BusGraph graph;
+        graph.LoadFiles(paths, options);
+        EXPECT_EQ(graph.m_dijkstra.edges.size(), 3u);
+        EXPECT_FALSE(elsewhere);
+        const std::vector<std::string> told =
+            threads == 1
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{"open", "read", "ranges", "sort", "numbers", "edges"};
+        EXPECT_EQ(steps, told);
+    }
+}
 
 // The generated large network, as big as the files the threads are for, in both encodings:
 // whole, in pieces, with the names gathered in ranges that each hold thousands of them.
