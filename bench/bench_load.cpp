@@ -426,6 +426,15 @@ int Phases(int runs, const std::string& path) {
     return 0;
 }
 
+// The optional count of runs at argv[next] (a positive number), or `fallback`; `next` moves past
+// it when it is there.
+int RunsArgument(int argc, char** argv, int fallback, int& next) {
+    if (next < argc && std::atoi(argv[next]) > 0) {
+        return std::atoi(argv[next++]);
+    }
+    return fallback;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -440,21 +449,13 @@ int main(int argc, char** argv) {
         return large->Path();
     };
     if (argc >= 2 && std::strcmp(argv[1], "--phases") == 0) {
-        int runs = 200;
         int next = 2;
-        if (argc > 2 && std::atoi(argv[2]) > 0) {
-            runs = std::atoi(argv[2]);
-            next = 3;
-        }
+        const int runs = RunsArgument(argc, argv, 200, next);
         return Phases(runs, next < argc ? std::string(argv[next]) : largePath());
     }
     if (argc >= 2 && std::strcmp(argv[1], "--fresh") == 0) {
-        int runs = 15;
         int next = 2;
-        if (argc > 2 && std::atoi(argv[2]) > 0) {
-            runs = std::atoi(argv[2]);
-            next = 3;
-        }
+        const int runs = RunsArgument(argc, argv, 15, next);
         std::vector<std::pair<std::string, std::string>> files;
         for (int i = next; i < argc; ++i) {
             files.emplace_back(std::filesystem::path(argv[i]).stem().string(), argv[i]);

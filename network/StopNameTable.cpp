@@ -1,5 +1,7 @@
 #include "network/StopNameTable.h"
 
+#include "network/StopTable.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -48,27 +50,6 @@ bool SameUnits(const char16_t* a, const char16_t* b, std::size_t n) {
         }
     }
     return true;
-}
-
-// Copies a name's units: eight at a time, the last eight overlapping those before, four twice
-// for a name of four to eight, so that the short names of a city cost no call and no loop of
-// one unit a step.
-void CopyUnits(char16_t* into, CStringView name) {
-    const char16_t* from = name.data();
-    const std::size_t n = name.size();
-    if (n >= 8) {
-        for (std::size_t k = 0; k + 8 < n; k += 8) {
-            std::memcpy(into + k, from + k, 16);
-        }
-        std::memcpy(into + n - 8, from + n - 8, 16);
-    } else if (n >= 4) {
-        std::memcpy(into, from, 8);
-        std::memcpy(into + n - 4, from + n - 4, 8);
-    } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            into[k] = from[k];
-        }
-    }
 }
 
 __extension__ using U128 = unsigned __int128;
@@ -175,7 +156,7 @@ std::uint32_t StopNameTable::Store(CStringView name, std::uint32_t id) {
     record[1] = static_cast<char16_t>(id >> 16);
     record[2] = static_cast<char16_t>(name.size() & 0xFFFF);
     record[3] = static_cast<char16_t>(name.size() >> 16);
-    CopyUnits(record + 4, name);
+    CopyNameUnits(record + 4, name);
     const auto ref = static_cast<std::uint32_t>(((m_blocks.size() - 1) << kPlaceBits) | m_used);
     // A block of its own for a long name is full at once.
     m_used = std::min(kBlockUnits, m_used + need);

@@ -90,6 +90,27 @@ private:
     std::size_t m_at = 0;
 };
 
+// Copies a name's units: eight at a time, the last eight overlapping those before, four twice
+// for a name of four to eight, so that the short names of a city cost no call and no loop of
+// one unit a step.
+inline void CopyNameUnits(char16_t* into, CStringView name) {
+    const char16_t* from = name.data();
+    const std::size_t n = name.size();
+    if (n >= 8) {
+        for (std::size_t k = 0; k + 8 < n; k += 8) {
+            std::memcpy(into + k, from + k, 16);
+        }
+        std::memcpy(into + n - 8, from + n - 8, 16);
+    } else if (n >= 4) {
+        std::memcpy(into, from, 8);
+        std::memcpy(into + n - 4, from + n - 4, 8);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            into[k] = from[k];
+        }
+    }
+}
+
 // The stop table of a network: the name of stop k at entry k - 1. The names lie in memory the
 // table owns: one buffer of units that a load writes in one piece, or blocks of memory a load
 // filled with them already and hands over (a clear gives them back at once either way).
@@ -132,7 +153,7 @@ public:
     void Reserve(std::size_t count, std::size_t units);
     void Append(CStringView name) {
         char16_t* const into = m_storage.front().get() + m_used;
-        CopyUnits(into, name);
+        CopyNameUnits(into, name);
         m_views[m_count] = CStringView(into, name.size());
         m_used += name.size();
         ++m_count;
@@ -142,7 +163,7 @@ public:
     // units of the names before it, in any order; then SetSize with the number of names.
     void Put(std::size_t i, std::size_t at, CStringView name) {
         char16_t* const into = m_storage.front().get() + at;
-        CopyUnits(into, name);
+        CopyNameUnits(into, name);
         m_views[i] = CStringView(into, name.size());
     }
     void SetSize(std::size_t count) { m_count = count; }
@@ -153,17 +174,6 @@ public:
     void Refer(CStringView name) { m_views[m_count++] = name; }
 
 private:
-    // A name of eight to sixteen units, as most are, in two copies of eight that overlap: no
-    // call, no loop.
-    static void CopyUnits(char16_t* into, CStringView name) {
-        const std::size_t n = name.size();
-        if (n >= 8 && n <= 16) {
-            std::memcpy(into, name.data(), 16);
-            std::memcpy(into + n - 8, name.data() + n - 8, 16);
-        } else if (n > 0) {
-            std::memcpy(into, name.data(), 2 * n);
-        }
-    }
     void MakeEntries(std::size_t count);
 
     Storage m_storage;
